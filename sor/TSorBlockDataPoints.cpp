@@ -254,6 +254,22 @@ uint16_t TSorBlockDataPoints::SetRawLevel(int32_t i, double level)
   return StoreSample(*first, i, level);
 }
 
+void TSorBlockDataPoints::LevelWriter::Open()
+{
+  open_ = true;
+  TSorBlockDataPoints1SF* first = block_ != nullptr ? block_->FirstGroup() : nullptr;
+  if (first == nullptr || first->Count() == 0)
+    return;
+  // As the first SetLevelF: what waits on the levels first, then the
+  // levels as long as the samples.
+  block_->BeforeLevelsChange();
+  block_->HoldLevelsOf(*first);
+  samples_ = first->Points.data();
+  levels_ = block_->Levels.data();
+  count_ = first->Count();
+  sf_ = first->SF;
+}
+
 void TSorBlockDataPoints::StoreLevel(int32_t i, float level)
 {
   const TSorBlockDataPoints1SF* first = FirstGroup();

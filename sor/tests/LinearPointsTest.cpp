@@ -93,6 +93,15 @@ TEST(SorLinearPoints, BuiltFromTheLevelsAsReadWhenTheyChangeFirst)
   changed.DataPoints->SetLevel(10, -3.0);
   EXPECT_EQ(changed.EmbData->FindItem("LINF")->GetLinearPoints(), asRead);
 
+  // Levels set through a writer, as a pass over the points does.
+  TSorData written;
+  ASSERT_EQ(SorTestRead(written, file), SorStatusOk);
+  TSorBlockDataPoints::LevelWriter writer(*written.DataPoints);
+  writer.Set(10, -3.0f);
+  writer.Set(11, -4.0f);
+  EXPECT_EQ(written.DataPoints->GetLevel(11), -4.0f);
+  EXPECT_EQ(written.EmbData->FindItem("LINF")->GetLinearPoints(), asRead);
+
   // The levels computed again for another trace kind.
   TSorData recomputed;
   ASSERT_EQ(SorTestRead(recomputed, file), SorStatusOk);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +124,66 @@ TEST(SorDataPointsLevel, IndexOutsideTheGroupChangesNothing)
   }
   EXPECT_EQ(block.FirstGroup()->Points, points);
   EXPECT_EQ(block.Levels, levels);
+}
+
+TEST(SorDataPointsLevel, WriterSetsAsSetLevelFPointByPoint)
+{
+  std::vector<float> levels = {-10.0f,
+                               -65.5355f,
+                               -70.0f,
+                               -0.0005f,
+                               0.0f,
+                               -0.0f,
+                               3.0f,
+                               -5.0f,
+                               -0.0123f,
+                               1e-40f,
+                               -1e-40f,
+                               std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               -32.7675f,
+                               -65.535f};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-80.0f, 5.0f);
+  for (int32_t k = 0; k < 2000; ++k)
+    levels.push_back(spread(random));
+  const int32_t n = static_cast<int32_t>(levels.size());
+  const int32_t outside[] = {-1, n, n + 7, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+  for (const int16_t sf : {1000, 2000, 1, 100, -1000, 0}) {
+    TSorBlockDataPoints plain;
+    FillPoints(plain, sf, static_cast<size_t>(n));
+    // Fewer levels than samples, as a block whose levels are not computed.
+    plain.Levels.resize(static_cast<size_t>(n / 2));
+    TSorBlockDataPoints written;
+    written.Assign(&plain);
+    written.Levels = plain.Levels;
+    TSorBlockDataPoints::LevelWriter writer(written);
+    for (int32_t i = 0; i < n; i += 2) {
+      plain.SetLevelF(i, levels[static_cast<size_t>(i)]);
+      writer.Set(i, levels[static_cast<size_t>(i)]);
+    }
+    for (int32_t i : outside) {
+      plain.SetLevelF(i, -10.0f);
+      writer.Set(i, -10.0f);
+    }
+    for (int32_t i = n - 1; i > 0; i -= 2) {
+      plain.SetLevelF(i, levels[static_cast<size_t>(i)]);
+      writer.Set(i, levels[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(written.FirstGroup()->Points, plain.FirstGroup()->Points) << sf;
+    ASSERT_EQ(written.Levels.size(), plain.Levels.size()) << sf;
+    EXPECT_EQ(std::memcmp(written.Levels.data(), plain.Levels.data(), plain.Levels.size() * sizeof(float)), 0) << sf;
+  }
+
+  // No points: nothing to set, nothing made.
+  TSorBlockDataPoints empty;
+  empty.FirstGroup()->Points.clear();
+  empty.Levels.clear();
+  TSorBlockDataPoints::LevelWriter none(empty);
+  none.Set(0, -1.0f);
+  EXPECT_TRUE(empty.FirstGroup()->Points.empty());
+  EXPECT_TRUE(empty.Levels.empty());
 }
 
 TEST(SorKeyEvents, RenumberFollowsThePosition)

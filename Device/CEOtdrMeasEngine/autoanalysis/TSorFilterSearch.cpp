@@ -126,6 +126,9 @@ struct CandidateSearch {
   std::array<FilterCandidate, WorkSize> work{};
   float sum = 0;  // the window's sum, m its mean
   float m = 0;
+  // The smoothed levels are set through it: nothing else changes the
+  // trace's levels during the sweep.
+  TSorBlockDataPoints::LevelWriter levelWriter;
   float prevMean = 0;
   float prevLevel = -45.0f;
   int32_t runs = 0;
@@ -187,6 +190,7 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
 
 void CandidateSearch::Sweep()
 {
+  levelWriter = TSorBlockDataPoints::LevelWriter(*t.DataPoints);
   for (n = n0; n <= O; ++n) {
     xn = x(n);
     SweepPoint();
@@ -669,7 +673,7 @@ void CandidateSearch::Smooth()
       lv = prevLevel + u * (1 - u / 2) * log10e5;
       ++runs;
     }
-    t.DataPoints->SetLevel(n, lv);
+    levelWriter.Set(n, lv);
   }
   prevMean = m;
   prevLevel = lv;
@@ -700,7 +704,7 @@ void CandidateSearch::Tail()
 {
   for (int32_t n = std::max(O + 1, n0); n < N; ++n) {
     sum += x(n) - x(n - K);
-    t.DataPoints->SetLevel(n, levelOfMean(sum / static_cast<float>(K)));
+    levelWriter.Set(n, levelOfMean(sum / static_cast<float>(K)));
   }
 }
 

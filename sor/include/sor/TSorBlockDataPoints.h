@@ -56,6 +56,34 @@ public:
   // the analysis sets most points of a trace.
   uint16_t SetLevel(int32_t i, double level) { return SetPoint(i, level, static_cast<float>(level)); }
   uint16_t SetLevelF(int32_t i, float level) { return SetPoint(i, level, level); }
+  // SetLevelF for a pass that sets most points of the first group: the
+  // group, its size and what waits on the levels are seen to at the first
+  // level set, not at every one. Valid while nothing else changes the
+  // block's groups or levels.
+  class LevelWriter {
+  public:
+    LevelWriter() = default;
+    explicit LevelWriter(TSorBlockDataPoints& block) : block_(&block) {}
+    void Set(int32_t i, float level)
+    {
+      if (!open_)
+        Open();
+      if (static_cast<uint32_t>(i) < static_cast<uint32_t>(count_)) {
+        samples_[static_cast<size_t>(i)] = SampleOfLevel(level, sf_);
+        levels_[static_cast<size_t>(i)] = level;
+      }
+    }
+
+  private:
+    void Open();
+
+    TSorBlockDataPoints* block_ = nullptr;
+    bool open_ = false;
+    uint16_t* samples_ = nullptr;
+    float* levels_ = nullptr;
+    int32_t count_ = 0;
+    int16_t sf_ = 0;
+  };
   // Revision, trace kind, a copy of the first group only (none when the
   // source has none) and the levels as they stand.
   void Assign(const TSorBlockDataPoints* source);
@@ -105,21 +133,28 @@ private:
   // i is a point of first.
   static uint16_t StoreSample(TSorBlockDataPoints1SF& first, int32_t i, double level)
   {
-    // A sample v stands for -v x SF x 1e-6 dB.
-    const double raw = -level / first.SF * 1000000;
-    uint16_t value = 0;
-    if (raw >= 65535.0)
-      value = 65535;
-    else if (raw > 0)
-      value = static_cast<uint16_t>(raw);
+    const uint16_t value = SampleOfLevel(level, first.SF);
     first.Points[static_cast<size_t>(i)] = value;
     return value;
   }
+  static uint16_t SampleOfLevel(double level, int16_t sf)
+  {
+    // A sample v stands for -v x SF x 1e-6 dB.
+    const double raw = -level / sf * 1000000;
+    if (raw >= 65535.0)
+      return 65535;
+    return raw > 0 ? static_cast<uint16_t>(raw) : 0;
+  }
   void StoreLevelOf(const TSorBlockDataPoints1SF& first, int32_t i, float level)
+  {
+    HoldLevelsOf(first);
+    Levels[static_cast<size_t>(i)] = level;
+  }
+  // A level for every sample of first.
+  void HoldLevelsOf(const TSorBlockDataPoints1SF& first)
   {
     if (Levels.size() < first.Points.size())
       Levels.resize(first.Points.size(), SorLevelOutside);
-    Levels[static_cast<size_t>(i)] = level;
   }
   // Builds what waits on the levels as they stand now, or leaves it the
   // samples; samplesStay is false when the groups are about to go. Inline:
