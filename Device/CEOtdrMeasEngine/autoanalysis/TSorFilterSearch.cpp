@@ -5,6 +5,7 @@
 // the floor are straightened.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -28,6 +29,10 @@ constexpr int32_t OutputSize = 100;
 int32_t Rnd(double v) { return TruncHeld(v + 0.5); }
 
 int32_t Height(const FilterCandidate& c) { return std::max(c.RiseOrder, -c.FallOrder); }
+
+// v == 0 (either zero, not NaN) on the bits: a float comparison for
+// equality takes the compiler a parity test besides.
+bool IsZero(float v) { return (std::bit_cast<uint32_t>(v) << 1) == 0; }
 
 double PointSpacing(const TSorData& t)
 {
@@ -664,7 +669,7 @@ void CandidateSearch::Smooth()
   } else {
     m = sum / static_cast<float>(K);
     const float d = m - prevMean;
-    if (20 * std::fabs(d) > prevMean || runs > 10 || xn == 0 || prevMean == 0) {
+    if (20 * std::fabs(d) > prevMean || runs > 10 || IsZero(xn) || IsZero(prevMean)) {
       lv = levelOfMean(m);
       runs = 0;
     } else {

@@ -82,7 +82,7 @@ public:
     uint16_t* samples_ = nullptr;
     float* levels_ = nullptr;
     int32_t count_ = 0;
-    int16_t sf_ = 0;
+    double sf_ = 0;
   };
   // Revision, trace kind, a copy of the first group only (none when the
   // source has none) and the levels as they stand.
@@ -137,7 +137,8 @@ private:
     first.Points[static_cast<size_t>(i)] = value;
     return value;
   }
-  static uint16_t SampleOfLevel(double level, int16_t sf)
+  // sf: the group's SF (exactly as a double).
+  static uint16_t SampleOfLevel(double level, double sf)
   {
     // A sample v stands for -v x SF x 1e-6 dB.
     const double raw = -level / sf * 1000000;
