@@ -259,11 +259,25 @@ void LevelSums::Add(Sums& s, int32_t from, int32_t to, int sign) const
   // Points already taken are exact: no check. Summed in locals and stored
   // once, as in AddLinear.
   __int128 y = 0, iy = 0, yy = 0;
-  for (int32_t j = from; j < to; ++j) {
-    const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
-    y += q;
-    iy += static_cast<__int128>(j) * q;
-    yy += static_cast<__int128>(q) * q;
+  if (to - from <= ShortRun) {
+    // The sums of q and of q weighted from the first point in 64 bits, as
+    // in AddLinear; the squares in 128.
+    int64_t y64 = 0, iy64 = 0;
+    for (int32_t j = from; j < to; ++j) {
+      const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
+      y64 += q;
+      iy64 += static_cast<int64_t>(j - from) * q;
+      yy += static_cast<__int128>(q) * q;
+    }
+    y = y64;
+    iy = static_cast<__int128>(from) * y64 + iy64;
+  } else {
+    for (int32_t j = from; j < to; ++j) {
+      const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
+      y += q;
+      iy += static_cast<__int128>(j) * q;
+      yy += static_cast<__int128>(q) * q;
+    }
   }
   if (sign < 0) {
     s.y -= y;

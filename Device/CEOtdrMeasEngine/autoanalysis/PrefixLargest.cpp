@@ -6,11 +6,18 @@ size_t PrefixLargest::Of(const double* values, size_t n)
 {
   if (n == 0)
     return None;
-  size_t best = largest_.empty() ? None : largest_.back();
-  for (size_t k = largest_.size(); k < n; ++k) {
-    if (std::fabs(values[k]) > (best == None ? 0.0 : std::fabs(values[best])))
-      best = k;
-    largest_.push_back(best);
+  size_t k = largest_.size();
+  if (k < n) {
+    largest_.resize(n);
+    size_t best = k == 0 ? None : largest_[k - 1];
+    double size = best == None ? 0.0 : std::fabs(values[best]);
+    for (; k < n; ++k) {
+      if (std::fabs(values[k]) > size) {
+        size = std::fabs(values[k]);
+        best = k;
+      }
+      largest_[k] = best;
+    }
   }
   return largest_[n - 1];
 }
