@@ -46,6 +46,40 @@ long double Widened(__int128 v)
   return Fits64(v) ? static_cast<long double>(static_cast<int64_t>(v)) : static_cast<long double>(v);
 }
 
+// Adds the sums of points [from, to) to y (of q), iy (of i q) and, with
+// Squares, yy (of q^2). Points already taken are exact: no check.
+template <bool Squares>
+void SumRun(const float* levels, int32_t from, int32_t to, __int128& y, __int128& iy, __int128& yy)
+{
+  const auto stepsAt = [levels](int32_t j) {
+    return static_cast<int64_t>(static_cast<double>(levels[j]) * StepsPerDb);
+  };
+  if (to - from <= ShortRun) {
+    // In 64 bits, the points weighted by their distance from the first,
+    // then joined to the sums at once: whole numbers either way.
+    int64_t y64 = 0, iy64 = 0;
+    __int128 squares = 0;
+    for (int32_t j = from; j < to; ++j) {
+      const int64_t q = stepsAt(j);
+      y64 += q;
+      iy64 += static_cast<int64_t>(j - from) * q;
+      if constexpr (Squares)
+        squares += static_cast<__int128>(q) * q;
+    }
+    y += y64;
+    iy += static_cast<__int128>(from) * y64 + iy64;
+    yy += squares;
+    return;
+  }
+  for (int32_t j = from; j < to; ++j) {
+    const int64_t q = stepsAt(j);
+    y += q;
+    iy += static_cast<__int128>(j) * q;
+    if constexpr (Squares)
+      yy += static_cast<__int128>(q) * q;
+  }
+}
+
 // Running sums from an origin point taken modulo 2^64: of the steps q and
 // of q times the distance from the origin. The difference of two is the
 // sums of the points between exactly wherever those fit 64 bits.
@@ -228,27 +262,10 @@ bool LevelSums::Take(int32_t end)
 
 void LevelSums::AddLinear(const Sums& s, int32_t from, int32_t to, Sums& out) const
 {
-  // Points already taken are exact: no check. Summed in locals and stored
-  // once: a sum stored in halves and read back whole stalls the load.
-  __int128 y = s.y, iy = s.iy;
-  if (to - from <= ShortRun) {
-    // In 64 bits, the points weighted by their distance from the first,
-    // then joined to the sums at once: whole numbers either way.
-    int64_t y64 = 0, iy64 = 0;
-    for (int32_t j = from; j < to; ++j) {
-      const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
-      y64 += q;
-      iy64 += static_cast<int64_t>(j - from) * q;
-    }
-    y += y64;
-    iy += static_cast<__int128>(from) * y64 + iy64;
-  } else {
-    for (int32_t j = from; j < to; ++j) {
-      const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
-      y += q;
-      iy += static_cast<__int128>(j) * q;
-    }
-  }
+  // Summed in locals and stored once: a sum stored in halves and read back
+  // whole stalls the load.
+  __int128 y = s.y, iy = s.iy, unused = 0;
+  SumRun<false>(levels_, from, to, y, iy, unused);
   out.y = y;
   out.iy = iy;
   out.yy = s.yy;
@@ -256,29 +273,8 @@ void LevelSums::AddLinear(const Sums& s, int32_t from, int32_t to, Sums& out) co
 
 void LevelSums::Add(Sums& s, int32_t from, int32_t to, int sign) const
 {
-  // Points already taken are exact: no check. Summed in locals and stored
-  // once, as in AddLinear.
   __int128 y = 0, iy = 0, yy = 0;
-  if (to - from <= ShortRun) {
-    // The sums of q and of q weighted from the first point in 64 bits, as
-    // in AddLinear; the squares in 128.
-    int64_t y64 = 0, iy64 = 0;
-    for (int32_t j = from; j < to; ++j) {
-      const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
-      y64 += q;
-      iy64 += static_cast<int64_t>(j - from) * q;
-      yy += static_cast<__int128>(q) * q;
-    }
-    y = y64;
-    iy = static_cast<__int128>(from) * y64 + iy64;
-  } else {
-    for (int32_t j = from; j < to; ++j) {
-      const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
-      y += q;
-      iy += static_cast<__int128>(j) * q;
-      yy += static_cast<__int128>(q) * q;
-    }
-  }
+  SumRun<true>(levels_, from, to, y, iy, yy);
   if (sign < 0) {
     s.y -= y;
     s.iy -= iy;
