@@ -37,7 +37,8 @@ const float* HeldPairs(const TSorData& d, int64_t first, int64_t last, int32_t l
 }
 
 // The lowest and highest L(i + lag) - L(i) over [first, last], the first
-// point of each: the walk of MeasureLevelStep. level(i) reads point i.
+// point of each, as MeasureLevelStep walks them: Take one pair at a time,
+// Walk the held levels in blocks.
 struct StepExtremes {
   float low, high;
   int32_t lowPos, highPos;
