@@ -30,6 +30,29 @@ bool StepsOf(float level, int64_t& q)
   return static_cast<double>(q) == scaled;
 }
 
+// Whether every level of [from, to) is a whole number of steps, from a
+// check that the compiler does for many at once: 0, or a size in
+// [2^-17, 128), where a float's last bit is worth 2^-40 dB or more. The
+// others are asked one by one.
+bool AllWhole(const float* from, const float* to)
+{
+  constexpr float Smallest = 1.0f / 131072.0f;  // 2^-17
+  constexpr int32_t Block = 8;
+  const auto whole = [](float level) {
+    const float size = std::fabs(level);
+    return (static_cast<int>(size >= Smallest) & static_cast<int>(size < static_cast<float>(LargestLevel))) |
+           static_cast<int>(size == 0.0f);
+  };
+  int all = 1;
+  const float* p = from;
+  for (; to - p >= Block; p += Block)
+    for (int32_t k = 0; k < Block; ++k)
+      all &= whole(p[k]);
+  for (; p < to; ++p)
+    all &= whole(*p);
+  return all != 0;
+}
+
 // Whole numbers of up to 128 bits, most of which fit 64: those take one
 // multiply and one load into a long double, both exact either way.
 bool Fits64(__int128 v) { return v == static_cast<int64_t>(v); }
@@ -231,14 +254,22 @@ bool LevelSums::Take(int32_t end)
     int64_t y = 0, iy = 0;
     __int128 yy = 0;
     int32_t j = i;
-    for (; j < stop; ++j) {
-      int64_t q = 0;
-      if (!StepsOf(levels_[j], q))
-        break;
+    const auto add = [&](int64_t q) {
       y += q;
       iy += static_cast<int64_t>(j - i) * q;
       yy += static_cast<__int128>(q) * q;
       largest = std::max(largest, q < 0 ? -q : q);
+    };
+    if (AllWhole(levels_ + i, levels_ + stop)) {
+      for (; j < stop; ++j)
+        add(static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb));
+    } else {
+      for (; j < stop; ++j) {
+        int64_t q = 0;
+        if (!StepsOf(levels_[j], q))
+          break;
+        add(q);
+      }
     }
     s.y += y;
     s.iy += static_cast<__int128>(i) * y + iy;

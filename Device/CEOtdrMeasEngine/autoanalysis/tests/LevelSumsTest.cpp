@@ -237,3 +237,29 @@ TEST(LevelSums, WindowStepsAreTheWindowsExactSteps)
     }
   }
 }
+
+// Levels far under a thousandth of a dB that are still whole numbers of
+// 2^-40 dB, zeros of either sign and the largest level summed: held and
+// fitted as point by point; one step finer, or at 128 dB, refused.
+TEST(LevelSums, TinyWholeLevelsAreHeldAndFinerOnesRefused)
+{
+  std::vector<float> levels = NoisyFibre(400);
+  levels[130] = std::ldexp(1.0f, -20);
+  levels[131] = -std::ldexp(3.0f, -40);
+  levels[132] = -0.0f;
+  levels[133] = 0.0f;
+  levels[134] = std::nextafter(128.0f, 0.0f);
+  levels[300] = std::ldexp(1.0f, -41);
+  levels[350] = -128.0f;
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  LevelSums::Line line;
+  ASSERT_TRUE(sums.Fit(100, 300, line));
+  const LevelSums::Line want = Reference(levels, 100, 300);
+  EXPECT_NEAR(line.c, want.c, 1e-9);
+  EXPECT_NEAR(line.s, want.s, 1e-11);
+  EXPECT_FALSE(sums.Fit(100, 301, line));
+  LevelSums later(*trace);
+  EXPECT_TRUE(later.Fit(301, 350, line));
+  EXPECT_FALSE(later.Fit(301, 351, line));
+}
