@@ -1,9 +1,78 @@
 #include "analysis/PrefixMedians.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/ArrayStatistics.h"
+
+namespace {
+
+// Below this many values a selection by comparison costs less than the
+// counts of a pass.
+constexpr size_t FewestForDigits = 256;
+
+// A finite double as a whole number in the same order (-0 before +0, which
+// compare alike: either is the same middle value).
+uint64_t KeyOf(double x)
+{
+  uint64_t b = 0;
+  std::memcpy(&b, &x, sizeof b);
+  return (b >> 63) != 0 ? ~b : b | (uint64_t{1} << 63);
+}
+
+double ValueOf(uint64_t key)
+{
+  const uint64_t b = (key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key;
+  double x = 0;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+// The key at rank r of keys once sorted (keys reordered): the keys that
+// share the wanted key's leading digits kept, 11 bits a pass; the few that
+// differ only in their last bits are the same key.
+uint64_t KeyAtRank(std::vector<uint64_t>& keys, size_t r)
+{
+  size_t n = keys.size();
+  std::array<uint32_t, 2048> counts{};
+  for (int shift = 53; n > 1; shift -= 11) {
+    const int low = std::max(shift, 0);
+    const uint64_t mask = (uint64_t{1} << (11 + std::min(shift, 0))) - 1;
+    counts.fill(0);
+    for (size_t k = 0; k < n; ++k)
+      ++counts[(keys[k] >> low) & mask];
+    uint64_t digit = 0;
+    while (r >= counts[digit]) {
+      r -= counts[digit];
+      ++digit;
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < n; ++k)
+      if (((keys[k] >> low) & mask) == digit)
+        keys[kept++] = keys[k];
+    n = kept;
+    if (low == 0)
+      break;
+  }
+  return keys[0];
+}
+
+// The median absolute deviation of n finite values by their keys.
+double DeviationByDigits(const double* values, size_t n)
+{
+  std::vector<uint64_t> keys(n);
+  for (size_t k = 0; k < n; ++k)
+    keys[k] = KeyOf(values[k]);
+  const double median = ValueOf(KeyAtRank(keys, n / 2));
+  keys.resize(n);
+  for (size_t k = 0; k < n; ++k)
+    keys[k] = KeyOf(std::fabs(values[k] - median));
+  return ValueOf(KeyAtRank(keys, n / 2));
+}
+
+}  // namespace
 
 double PrefixMedians::Deviation(const double* values, size_t count, size_t n)
 {
@@ -19,6 +88,8 @@ double PrefixMedians::Deviation(const double* values, size_t count, size_t n)
 
 double PrefixMedians::BySelection(const double* values, size_t n)
 {
+  if (n >= FewestForDigits && std::all_of(values, values + n, [](double x) { return std::isfinite(x); }))
+    return DeviationByDigits(values, n);
   std::vector<double> prefix(values, values + n);
   const double median = MedianInPlace(prefix);
   for (double& x : prefix)

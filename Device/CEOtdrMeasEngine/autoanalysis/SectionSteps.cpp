@@ -16,6 +16,7 @@
 #include "analysis/LevelSums.h"
 #include "analysis/LineFits.h"
 #include "analysis/LossThreshold.h"
+#include "analysis/PrefixLargest.h"
 #include "analysis/PrefixMedians.h"
 #include "analysis/SectionSettle.h"
 #include "analysis/SmallerStep.h"
@@ -239,6 +240,9 @@ public:
   const double* Steps() const { return exact_ != nullptr ? exact_->Taken(At(0)) : slid_.data(); }
   // The median absolute deviation of the first n steps taken.
   double Deviation(size_t n) { return medians_.Deviation(Steps(), taken_, n); }
+  // The first of the first n steps taken that is the largest by size and
+  // not 0; PrefixLargest::None when there is none.
+  size_t Largest(size_t n) { return largest_.Of(Steps(), n); }
 
   // The number of looks whose windows end by b, taking the ones not yet taken.
   size_t Upto(int32_t b)
@@ -256,6 +260,7 @@ public:
       exact_ = nullptr;
       taken_ = 0;
       medians_ = PrefixMedians();
+      largest_ = PrefixLargest();
     }
     for (size_t k = slid_.size(); k < n; ++k) {
       const int32_t j = At(k);
@@ -274,6 +279,7 @@ private:
   size_t taken_ = 0;
   std::vector<double> slid_;
   PrefixMedians medians_;
+  PrefixLargest largest_;
 };
 
 }  // namespace
@@ -351,12 +357,11 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
   WindowScan scan;
   StepLooks& looks = scans.From(a);
   const size_t n = looks.Upto(b);
-  const double* all = looks.Steps();
-  for (size_t k = 0; k < n; ++k)
-    if (std::fabs(all[k]) > std::fabs(scan.step)) {
-      scan.step = all[k];
-      scan.at = looks.At(k);
-    }
+  const size_t largest = looks.Largest(n);
+  if (largest != PrefixLargest::None) {
+    scan.step = looks.Steps()[largest];
+    scan.at = looks.At(largest);
+  }
   if (withSpread && n >= 8)
     scan.spread = 1.4826 * looks.Deviation(n);
   return scan;

@@ -183,3 +183,83 @@ TEST(LevelSums, RefusesWhatItDoesNotHoldExactly)
   EXPECT_FALSE(nanSums.Fit(0, 51, line));
   EXPECT_FALSE(nanSums.Fit(10, 60, line));
 }
+
+namespace {
+
+// A look's step as its two windows' exact sums give it, each window summed
+// point by point: the windows' sums of the steps q and of q weighted by the
+// distance from the window's start, times the whole-number weights of the
+// two lines, over twice their determinant, rounded once from long double.
+double ExactStep(const std::vector<float>& levels, int32_t j, int32_t w, int32_t pulse)
+{
+  const auto sums = [&](int32_t from, __int128& y, __int128& iy) {
+    y = iy = 0;
+    for (int32_t i = from; i < from + w; ++i) {
+      const auto q = static_cast<int64_t>(static_cast<double>(levels[static_cast<size_t>(i)]) * 1099511627776.0);
+      y += q;
+      iy += static_cast<__int128>(i - from) * q;
+    }
+  };
+  __int128 y0 = 0, y1 = 0, z0 = 0, z1 = 0;
+  sums(j - w, y0, y1);
+  sums(j + pulse, z0, z1);
+  const __int128 n = w, sx = n * (n - 1) / 2, sxx = (n - 1) * n * (2 * n - 1) / 6;
+  const __int128 twice = (2 * sxx - 2 * n * sx - pulse * sx) * y0 + (2 * n * n - 2 * sx + pulse * n) * y1 +
+                         (-2 * sxx - pulse * sx) * z0 + (2 * sx + pulse * n) * z1;
+  const long double scale = static_cast<long double>(2 * (n * sxx - sx * sx)) * 1099511627776.0L;
+  return static_cast<double>(static_cast<long double>(twice) / scale);
+}
+
+}  // namespace
+
+// Every look's step bit for bit as its windows' exact sums give it: short
+// windows whose sums fit 64 bits, long ones on deep levels that do not,
+// strides that divide the window and strides that do not.
+TEST(LevelSums, WindowStepsAreTheWindowsExactSteps)
+{
+  std::vector<float> shallow = NoisyFibre(12000), deep = shallow;
+  for (float& level : deep)
+    level -= 60.0f;
+  for (const std::vector<float>* levels : {&shallow, &deep}) {
+    auto trace = MakeTrace(*levels);
+    LevelSums sums(*trace);
+    for (const WindowCase& k :
+         {WindowCase{2000, 4, 64, 1, 300}, WindowCase{2990, 4, 64, 2, 20}, WindowCase{1000, 5, 70, 17, 60},
+          WindowCase{2800, 25, 400, 100, 40}, WindowCase{3000, 16, 256, 4, 50}, WindowCase{6000, 100, 1600, 100, 30},
+          WindowCase{5000, 7, 4000, 3, 40}, WindowCase{500, 1, 300, 0, 40}, WindowCase{700, 3, 512, 9, 40}}) {
+      SCOPED_TRACE(testing::Message() << k.first << " " << k.stride << " " << k.w << " " << k.pulse);
+      std::vector<double> steps(k.count);
+      ASSERT_TRUE(sums.WindowSteps(k.first, k.stride, k.w, k.pulse, k.count, steps.data()));
+      for (size_t i = 0; i < k.count; ++i) {
+        const int32_t j = k.first + static_cast<int32_t>(i) * k.stride;
+        EXPECT_EQ(steps[i], ExactStep(*levels, j, k.w, k.pulse)) << j;
+      }
+    }
+  }
+}
+
+// Levels far under a thousandth of a dB that are still whole numbers of
+// 2^-40 dB, zeros of either sign and the largest level summed: held and
+// fitted as point by point; one step finer, or at 128 dB, refused.
+TEST(LevelSums, TinyWholeLevelsAreHeldAndFinerOnesRefused)
+{
+  std::vector<float> levels = NoisyFibre(400);
+  levels[130] = std::ldexp(1.0f, -20);
+  levels[131] = -std::ldexp(3.0f, -40);
+  levels[132] = -0.0f;
+  levels[133] = 0.0f;
+  levels[134] = std::nextafter(128.0f, 0.0f);
+  levels[300] = std::ldexp(1.0f, -41);
+  levels[350] = -128.0f;
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  LevelSums::Line line;
+  ASSERT_TRUE(sums.Fit(100, 300, line));
+  const LevelSums::Line want = Reference(levels, 100, 300);
+  EXPECT_NEAR(line.c, want.c, 1e-9);
+  EXPECT_NEAR(line.s, want.s, 1e-11);
+  EXPECT_FALSE(sums.Fit(100, 301, line));
+  LevelSums later(*trace);
+  EXPECT_TRUE(later.Fit(301, 350, line));
+  EXPECT_FALSE(later.Fit(301, 351, line));
+}

@@ -82,3 +82,47 @@ TEST(PrefixMedians, ValueNotFiniteLeavesShorterPrefixes)
   for (size_t n : {5, 3, 1})
     EXPECT_EQ(medians.Deviation(values.data(), values.size(), n), SortedDeviation(values, n)) << n;
 }
+
+// A start's first ask selects without sorting, by the values' bits where
+// there are many and all finite: the same bits as the sorted copies for
+// noise, coarse ties, both zeros, values of every size and sign (a
+// difference of the largest passes the largest double), and an infinity or
+// a NaN among them.
+TEST(PrefixMedians, FirstAskOfManyValuesAsSorted)
+{
+  std::mt19937 random(11);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::uniform_int_distribution<int> exponent(-300, 307);
+  std::uniform_int_distribution<int> coarse(-3, 3);
+  const auto make = [&](int kind, size_t n) {
+    std::vector<double> v;
+    for (size_t k = 0; k < n; ++k) {
+      const double x = noise(random);
+      v.push_back(kind == 0   ? x
+                  : kind == 1 ? coarse(random) * 0.5
+                  : kind == 2 ? std::ldexp(x < 0 ? -1.0 : 1.0, exponent(random) * 3)
+                              : std::round(x * 100) / 100);
+    }
+    if (n > 20) {
+      v[3] = 0.0;
+      v[17] = -0.0;
+    }
+    return v;
+  };
+  for (int kind = 0; kind < 4; ++kind)
+    for (size_t n : {256, 257, 1000, 3001}) {
+      std::vector<double> v = make(kind, n);
+      PrefixMedians medians;
+      EXPECT_TRUE(SameBits(medians.Deviation(v.data(), v.size(), n), SortedDeviation(v, n))) << kind << " " << n;
+    }
+  std::vector<double> withZeros(600, 0.0);
+  for (size_t k = 0; k < withZeros.size(); k += 2)
+    withZeros[k] = -0.0;
+  withZeros[5] = 1.0;
+  PrefixMedians zeros;
+  EXPECT_TRUE(SameBits(zeros.Deviation(withZeros.data(), withZeros.size(), withZeros.size()), 0.0));
+  std::vector<double> notFinite = make(0, 500);
+  notFinite[100] = INFINITY;
+  PrefixMedians infinite;
+  EXPECT_TRUE(SameBits(infinite.Deviation(notFinite.data(), notFinite.size(), 500), SortedDeviation(notFinite, 500)));
+}

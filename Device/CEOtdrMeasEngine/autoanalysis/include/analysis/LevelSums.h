@@ -58,6 +58,8 @@ private:
   int32_t held_ = 0;
   Sums last_;
   std::vector<Sums> marks_;
+  // The largest number of steps of a point held, either sign.
+  int64_t largest_ = 0;
   // The first point that is not exact; count_ while there is none.
   int32_t inexact_ = 0;
 };
