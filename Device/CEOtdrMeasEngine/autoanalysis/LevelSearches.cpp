@@ -70,6 +70,14 @@ int32_t FindLevelBelowForward(const TSorData& d, int32_t p, float v)
       return i;
     i = 0;
   }
+  // Held levels straight from their array: the walk can cross the whole
+  // trace (the launch edge of a short pulse is walked down to the floor).
+  if (i < n)
+    if (const float* held = HeldLevels(d, i, n)) {
+      while (i < n && !(held[i] < v))
+        ++i;
+      return i;
+    }
   while (i < n && !(LevelAtPointF(d, i) < v))
     ++i;
   return i;
