@@ -105,14 +105,19 @@ TEST(SorLinearTable, LevelsNotTheSamplesOwnAreComputed)
 // samples' own levels.
 TEST(SorLinearTable, FilledLevelsAreThoseOfEachPointsLookUp)
 {
-  for (const SorLinearTable::Scale& scale : {Scales[0], Scales[3], Scales[4], Scales[6], Scales[7]}) {
+  // The last scale is this test's own, so its floats start unfilled.
+  const SorLinearTable::Scale fresh{1000, false, -31.25, 3};
+  for (const SorLinearTable::Scale& scale : {Scales[0], Scales[3], Scales[4], Scales[6], Scales[7], fresh}) {
     SCOPED_TRACE(testing::Message() << "SF " << scale.sf << (scale.temperature ? " temperature" : ""));
     auto owned = BlockOf(scale, 0, 0);
     TSorBlockDataPoints& block = *owned;
     std::mt19937 random(static_cast<uint32_t>(scale.sf + 70000));
     std::vector<uint16_t>& samples = block.FirstGroup()->Points;
+    // Noise over many runs of samples, and a smooth stretch in one or two.
     for (int32_t i = 0; i < 1000; ++i)
-      samples.push_back(i % 97 == 0 ? 0 : static_cast<uint16_t>(20000 + random() % 30000));
+      samples.push_back(i % 97 == 0           ? 0
+                        : i >= 300 && i < 700 ? static_cast<uint16_t>(9000 + i)
+                                              : static_cast<uint16_t>(20000 + random() % 30000));
     block.ComputeLevels();
     const std::vector<float> own = block.Levels;
     const auto table = SorLinearTable::Of(scale);
