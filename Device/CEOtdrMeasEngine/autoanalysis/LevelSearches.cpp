@@ -94,6 +94,13 @@ int32_t FindLevelAboveBackward(const TSorData& d, int32_t p, float v)
       return i;
     i = n - 1;
   }
+  // Held levels straight from their array, as in the forward search.
+  if (const float* held = HeldLevels(d, 0, i + 1)) {
+    for (; i >= 0; --i)
+      if (held[i] > v)
+        return i;
+    return -1;
+  }
   for (; i >= 0; --i)
     if (LevelAtPointF(d, i) > v)
       return i;

@@ -60,10 +60,11 @@ TEST(LevelSearches, ForwardAndBackward)
   }
 }
 
-// The forward search for a level below a mark finds the point the walk over
-// LevelAtPointF finds, from anywhere, with NaN levels (never below) and NaN
-// marks, and with fewer levels held than points.
-TEST(LevelSearches, BelowForwardAsTheWalkOverEveryPoint)
+// The forward search for a level below a mark, and the backward one for a
+// level above it, find the point the walk over LevelAtPointF finds, from
+// anywhere, with NaN levels (never below nor above) and NaN marks, and with
+// fewer levels held than points.
+TEST(LevelSearches, BelowForwardAndAboveBackwardAsTheWalkOverEveryPoint)
 {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<float> levels = {-1, -2, nan, -3, -65.5f, -70, -2, nan, -80, -4, -4, -90};
@@ -79,6 +80,13 @@ TEST(LevelSearches, BelowForwardAsTheWalkOverEveryPoint)
         while (walk >= 0 && walk < n && !(LevelAtPointF(*t, walk) < v))
           ++walk;
         EXPECT_EQ(FindLevelBelowForward(*t, p, v), walk) << "held " << held << " v " << v << " p " << p;
+        // And backward for a level above it.
+        int32_t back = p;
+        if (back >= n)
+          back = LevelAtPointF(*t, back) > v ? p : n - 1;
+        while (back >= 0 && back < n && !(LevelAtPointF(*t, back) > v))
+          --back;
+        EXPECT_EQ(FindLevelAboveBackward(*t, p, v), p < 0 ? p : back) << "held " << held << " v " << v << " p " << p;
       }
     }
   }
