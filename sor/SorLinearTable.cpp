@@ -1,5 +1,6 @@
 #include "sor/SorLinearTable.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -81,14 +82,56 @@ void SorLinearTable::FillFloats(uint32_t run) const
   floatsReady_[run].store(true, std::memory_order_release);
 }
 
+namespace {
+
+// Points checked and filled at a time: a block's levels are compared in one
+// pass without an exit, so that the comparison becomes vector instructions.
+constexpr size_t LevelBlock = 64;
+
+// Whether levels[0 .. n - 1] are the levels of samples[0 .. n - 1], bits
+// compared (so -0.0 is not 0.0).
+template <bool Temperature>
+bool AreLevelsOf(const uint16_t* samples, const float* levels, size_t n, int32_t sf)
+{
+  uint32_t differ = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const float fromSample = SorLevelOfSample(samples[i], sf, Temperature);
+    uint32_t a = 0, b = 0;
+    std::memcpy(&a, &fromSample, sizeof a);
+    std::memcpy(&b, &levels[i], sizeof b);
+    differ |= a ^ b;
+  }
+  return differ == 0;
+}
+
+// The same over a whole block: a count known here is what lets the
+// compiler use vector instructions.
+template <bool Temperature>
+bool AreLevelsOfBlock(const uint16_t* samples, const float* levels, int32_t sf)
+{
+  return AreLevelsOf<Temperature>(samples, levels, LevelBlock, sf);
+}
+
+}  // namespace
+
+bool SorLinearTable::AreLevels(const uint16_t* samples, const float* levels, size_t n) const
+{
+  if (n == LevelBlock)
+    return scale_.temperature ? AreLevelsOfBlock<true>(samples, levels, scale_.sf)
+                              : AreLevelsOfBlock<false>(samples, levels, scale_.sf);
+  return scale_.temperature ? AreLevelsOf<true>(samples, levels, n, scale_.sf)
+                            : AreLevelsOf<false>(samples, levels, n, scale_.sf);
+}
+
 const float* SorLinearTable::FloatValuesIfLevels(const uint16_t* samples, const float* levels, size_t n) const
 {
-  for (size_t i = 0; i < n; ++i) {
-    const float fromSample = Level(samples[i]);
-    if (std::memcmp(&fromSample, &levels[i], sizeof fromSample) != 0)
+  for (size_t first = 0; first < n; first += LevelBlock) {
+    const size_t count = std::min(LevelBlock, n - first);
+    if (!AreLevels(samples + first, levels + first, count))
       return nullptr;
-    if (!floatsReady_[samples[i] / FloatRun].load(std::memory_order_acquire))
-      FillFloats(samples[i] / FloatRun);
+    for (size_t i = first; i < first + count; ++i)
+      if (!floatsReady_[samples[i] / FloatRun].load(std::memory_order_acquire))
+        FillFloats(samples[i] / FloatRun);
   }
   return floats_.data();
 }
@@ -114,12 +157,22 @@ void SorPointLinearValues::Fill(int32_t first, const float* levels, int32_t coun
 {
   const SorLinearTable& table = *table_;
   const uint16_t* samples = samples_ + first;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint16_t v = samples[i];
-    const float fromSample = table.Level(v);
-    // Bits, not ==: -0.0 and 0.0 give different linear values.
-    out[i] = static_cast<float>(std::memcmp(&fromSample, &levels[i], sizeof fromSample) == 0
-                                    ? table.Value(v)
-                                    : Compute(static_cast<double>(levels[i])));
+  for (int32_t i = 0; i < count; i += static_cast<int32_t>(LevelBlock)) {
+    const int32_t end = std::min(i + static_cast<int32_t>(LevelBlock), count);
+    // A block of the samples' own levels reads the table's floats, which
+    // are the table's values as floats.
+    if (const float* values = table.FloatValuesIfLevels(samples + i, levels + i, static_cast<size_t>(end - i))) {
+      for (int32_t k = i; k < end; ++k)
+        out[k] = values[samples[k]];
+      continue;
+    }
+    for (int32_t k = i; k < end; ++k) {
+      const uint16_t v = samples[k];
+      const float fromSample = table.Level(v);
+      // Bits, not ==: -0.0 and 0.0 give different linear values.
+      out[k] = static_cast<float>(std::memcmp(&fromSample, &levels[k], sizeof fromSample) == 0
+                                      ? table.Value(v)
+                                      : Compute(static_cast<double>(levels[k])));
+    }
   }
 }

@@ -1,6 +1,7 @@
 #include "sor/TSorBlockDataPoints.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sor/SorLinearTable.h"
 
@@ -35,6 +36,42 @@ template <bool Highest>
 uint16_t ExtremeUnsigned(const uint16_t* values, size_t n)
 {
   return static_cast<uint16_t>(static_cast<uint16_t>(Extreme<Highest>(values, n, 0x8000)) ^ 0x8000);
+}
+
+// Levels found in blocks of this many by FindExtremes.
+constexpr int64_t ExtremesBlock = 64;
+
+// The lowest and highest of a block's levels that are not NaN (+inf and
+// -inf when all are), in eight lanes that become vector instructions.
+void BlockExtremes(const float* block, float& low, float& high)
+{
+  constexpr float Inf = std::numeric_limits<float>::infinity();
+  float lows[8], highs[8];
+  for (size_t k = 0; k < 8; ++k) {
+    lows[k] = Inf;
+    highs[k] = -Inf;
+  }
+  for (int64_t i = 0; i < ExtremesBlock; i += 8)
+    for (size_t k = 0; k < 8; ++k) {
+      const float v = block[i + static_cast<int64_t>(k)];
+      lows[k] = v < lows[k] ? v : lows[k];
+      highs[k] = v > highs[k] ? v : highs[k];
+    }
+  low = Inf;
+  high = -Inf;
+  for (size_t k = 0; k < 8; ++k) {
+    low = lows[k] < low ? lows[k] : low;
+    high = highs[k] > high ? highs[k] : high;
+  }
+}
+
+// The first index of a block whose level equals value, a level of it.
+int64_t FirstEqual(const float* block, float value)
+{
+  int64_t i = 0;
+  while (!(block[i] == value))
+    ++i;
+  return i;
 }
 
 // The levels of n samples, eight at a time: a block of fixed length is
@@ -203,7 +240,26 @@ void TSorBlockDataPoints::FindExtremes(int32_t first, int64_t end, float& minLev
   // costs nothing.
   const int64_t held = static_cast<int64_t>(Levels.size());
   const int64_t next = static_cast<int64_t>(first) + 1;
-  for (int64_t i = std::max<int64_t>(next, 0); i < std::min(end, held); ++i)
+  int64_t i = std::max<int64_t>(next, 0);
+  const int64_t stop = std::min(end, held);
+  // Whole blocks by their extremes; a walk in order takes a block's extreme
+  // at its first index, and only if it passes the one taken so far.
+  for (; i + ExtremesBlock <= stop; i += ExtremesBlock) {
+    const float* block = Levels.data() + i;
+    float blockLow = 0, blockHigh = 0;
+    BlockExtremes(block, blockLow, blockHigh);
+    if (blockLow < minLevel) {
+      const int64_t at = FirstEqual(block, blockLow);
+      minLevel = block[at];
+      minIndex = static_cast<int32_t>(i + at);
+    }
+    if (blockHigh > maxLevel) {
+      const int64_t at = FirstEqual(block, blockHigh);
+      maxLevel = block[at];
+      maxIndex = static_cast<int32_t>(i + at);
+    }
+  }
+  for (; i < stop; ++i)
     take(i, Levels[static_cast<size_t>(i)]);
   if (const int64_t past = std::max(next, held); past < end)
     take(past, SorLevelOutside);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "sor/SorLinearTable.h"
@@ -96,6 +97,55 @@ TEST(SorLinearTable, LevelsNotTheSamplesOwnAreComputed)
   values.Fill(0, block.Levels.data(), 300, filled.data());
   for (int32_t i = 0; i < 300; ++i)
     EXPECT_EQ(Bits(filled[static_cast<size_t>(i)]), Bits(static_cast<float>(pow(block.GetLevel(i))))) << i;
+}
+
+// Levels filled a block at a time are each what the point's own look-up
+// gives, wherever in a block a level set by hand (or a -0.0 beside the
+// sample 0) falls; the table's floats are given only for a range of the
+// samples' own levels.
+TEST(SorLinearTable, FilledLevelsAreThoseOfEachPointsLookUp)
+{
+  // The last scale is this test's own, so its floats start unfilled.
+  const SorLinearTable::Scale fresh{1000, false, -31.25, 3};
+  for (const SorLinearTable::Scale& scale : {Scales[0], Scales[3], Scales[4], Scales[6], Scales[7], fresh}) {
+    SCOPED_TRACE(testing::Message() << "SF " << scale.sf << (scale.temperature ? " temperature" : ""));
+    auto owned = BlockOf(scale, 0, 0);
+    TSorBlockDataPoints& block = *owned;
+    std::mt19937 random(static_cast<uint32_t>(scale.sf + 70000));
+    std::vector<uint16_t>& samples = block.FirstGroup()->Points;
+    // Noise over many runs of samples, and a smooth stretch in one or two.
+    for (int32_t i = 0; i < 1000; ++i)
+      samples.push_back(i % 97 == 0           ? 0
+                        : i >= 300 && i < 700 ? static_cast<uint16_t>(9000 + i)
+                                              : static_cast<uint16_t>(20000 + random() % 30000));
+    block.ComputeLevels();
+    const std::vector<float> own = block.Levels;
+    const auto table = SorLinearTable::Of(scale);
+    for (const int32_t changed : {-1, 0, 63, 64, 127, 500, 999}) {
+      std::vector<float> levels = own;
+      if (changed == 0)
+        levels[0] = -0.0f;  // sample 0 reads +0.0
+      else if (changed > 0)
+        levels[static_cast<size_t>(changed)] -= 0.5f;
+      block.Levels = levels;
+      const SorPointLinearValues values(block, scale.floor, scale.belowFloorFactor);
+      for (const auto& [first, count] : {std::pair{0, 1000}, {0, 64}, {1, 127}, {63, 66}, {100, 899}, {990, 10}}) {
+        SCOPED_TRACE(testing::Message() << "changed " << changed << ", points " << first << " + " << count);
+        std::vector<float> filled(static_cast<size_t>(count));
+        values.Fill(first, levels.data() + first, count, filled.data());
+        int32_t differing = 0;
+        for (int32_t k = 0; k < count; ++k) {
+          const float expected = static_cast<float>(values.At(first + k, static_cast<double>(levels[first + k])));
+          differing += Bits(filled[static_cast<size_t>(k)]) != Bits(expected) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+        const float* floats = table->FloatValuesIfLevels(samples.data() + first, levels.data() + first, count);
+        EXPECT_EQ(floats == nullptr, changed >= first && changed < first + count);
+        for (int32_t k = first; floats != nullptr && k < first + count; ++k)
+          ASSERT_EQ(Bits(floats[samples[k]]), Bits(static_cast<float>(table->Value(samples[k])))) << k;
+      }
+    }
+  }
 }
 
 TEST(SorLinearTable, OneTablePerScale)

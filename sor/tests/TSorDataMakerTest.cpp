@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -300,6 +303,77 @@ TEST(TSorDataMaker, ExtremesOfARangeAsTheWalkOverEveryPoint)
     EXPECT_EQ(lowAt, walkLowAt);
     EXPECT_EQ(high, walkHigh);
     EXPECT_EQ(highAt, walkHighAt);
+  }
+}
+
+// Long ranges as the walk over every point in order finds them: the first
+// index of the lowest and of the highest, their levels' very bits (-0.0 is
+// not 0.0), NaN never taken and a NaN start kept.
+TEST(TSorDataMaker, ExtremesOfLongRangesAreTheWalksFirstIndices)
+{
+  constexpr float Inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::mt19937 random(7);
+  const auto noise = [&](int32_t n, int32_t steps) {
+    std::vector<float> v(static_cast<size_t>(n));
+    for (float& x : v)
+      x = -0.125f * static_cast<float>(random() % static_cast<uint32_t>(steps));
+    return v;
+  };
+  std::vector<std::pair<const char*, std::vector<float>>> cases;
+  cases.emplace_back("noise, many ties", noise(1000, 7));
+  cases.emplace_back("noise, few ties", noise(1000, 4000));
+  cases.emplace_back("constant", std::vector<float>(700, -3.5f));
+  std::vector<float> rising(700), falling(700);
+  for (size_t i = 0; i < rising.size(); ++i) {
+    rising[i] = -70 + 0.1f * static_cast<float>(i);
+    falling[i] = -0.1f * static_cast<float>(i);
+  }
+  cases.emplace_back("rising", rising);
+  cases.emplace_back("falling", falling);
+  std::vector<float> zeros(700);
+  for (size_t i = 0; i < zeros.size(); ++i)
+    zeros[i] = random() % 3 == 0 ? -1.0f : (random() % 2 == 0 ? 0.0f : -0.0f);
+  cases.emplace_back("signed zeros", zeros);
+  std::vector<float> odd = noise(700, 50);
+  for (size_t i = 0; i < odd.size(); i += 1 + random() % 40)
+    odd[i] = random() % 4 == 0 ? Inf : (random() % 3 == 0 ? -Inf : nan);
+  cases.emplace_back("NaN and infinities", odd);
+  std::vector<float> nans(1200, nan);
+  for (const auto& [i, level] : {std::pair{0, -1.0f}, {150, -0.5f}, {200, -2.0f}, {215, -3.0f}, {230, 0.5f}})
+    nans[i] = level;
+  cases.emplace_back("NaN runs", nans);
+
+  for (const auto& [name, levels] : cases) {
+    TSorBlockDataPoints points;
+    points.Levels = levels;
+    const int64_t n = static_cast<int64_t>(levels.size());
+    const auto at = [&](int64_t i) { return i >= 0 && i < n ? levels[static_cast<size_t>(i)] : SorLevelOutside; };
+    for (int32_t first : {-3, 0, 1, 7, 63, 64, 65, 130, 200, 501}) {
+      for (int64_t length : {1, 2, 63, 64, 65, 127, 128, 129, 200, 333, 700, 1100}) {
+        const int64_t end = first + length;
+        SCOPED_TRACE(testing::Message() << name << " " << first << ".." << end);
+        float low = at(first), high = at(first);
+        int32_t lowAt = first, highAt = first;
+        for (int64_t i = first + 1; i < end; ++i) {
+          if (at(i) < low) {
+            low = at(i);
+            lowAt = static_cast<int32_t>(i);
+          }
+          if (at(i) > high) {
+            high = at(i);
+            highAt = static_cast<int32_t>(i);
+          }
+        }
+        float foundLow = 1, foundHigh = 1;
+        int32_t foundLowAt = -9, foundHighAt = -9;
+        points.FindExtremes(first, end, foundLow, foundLowAt, foundHigh, foundHighAt);
+        EXPECT_EQ(foundLowAt, lowAt);
+        EXPECT_EQ(foundHighAt, highAt);
+        EXPECT_EQ(std::memcmp(&foundLow, &low, sizeof low), 0) << foundLow << " " << low;
+        EXPECT_EQ(std::memcmp(&foundHigh, &high, sizeof high), 0) << foundHigh << " " << high;
+      }
+    }
   }
 }
 

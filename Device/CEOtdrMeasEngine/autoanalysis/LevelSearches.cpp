@@ -70,6 +70,14 @@ int32_t FindLevelBelowForward(const TSorData& d, int32_t p, float v)
       return i;
     i = 0;
   }
+  // Held levels straight from their array: the walk can cross the whole
+  // trace (the launch edge of a short pulse is walked down to the floor).
+  if (i < n)
+    if (const float* held = HeldLevels(d, i, n)) {
+      while (i < n && !(held[i] < v))
+        ++i;
+      return i;
+    }
   while (i < n && !(LevelAtPointF(d, i) < v))
     ++i;
   return i;
@@ -85,6 +93,13 @@ int32_t FindLevelAboveBackward(const TSorData& d, int32_t p, float v)
     if (Outside > v)
       return i;
     i = n - 1;
+  }
+  // Held levels straight from their array, as in the forward search.
+  if (const float* held = HeldLevels(d, 0, i + 1)) {
+    for (; i >= 0; --i)
+      if (held[i] > v)
+        return i;
+    return -1;
   }
   for (; i >= 0; --i)
     if (LevelAtPointF(d, i) > v)

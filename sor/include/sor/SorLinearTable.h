@@ -65,6 +65,9 @@ private:
   static constexpr uint64_t Unfilled = 0x7FF4'5A3C'0000'0001ull;
 
   double Fill(uint16_t v) const;
+  // Whether levels[0 .. n - 1] are the levels of samples[0 .. n - 1], bits
+  // compared.
+  bool AreLevels(const uint16_t* samples, const float* levels, size_t n) const;
   void FillFloats(uint32_t run) const;
 
   // The float values are filled a run of samples at a time, so that a

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "TestTrace.h"
 #include "analysis/LevelSearches.h"
 #include "analysis/TraceAccess.h"
@@ -54,6 +57,38 @@ TEST(LevelSearches, ForwardAndBackward)
       break;
     }
     EXPECT_EQ(r, c.result) << c.kind << " p " << c.p << " v " << c.v;
+  }
+}
+
+// The forward search for a level below a mark, and the backward one for a
+// level above it, find the point the walk over LevelAtPointF finds, from
+// anywhere, with NaN levels (never below nor above) and NaN marks, and with
+// fewer levels held than points.
+TEST(LevelSearches, BelowForwardAndAboveBackwardAsTheWalkOverEveryPoint)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> levels = {-1, -2, nan, -3, -65.5f, -70, -2, nan, -80, -4, -4, -90};
+  for (const size_t held : {levels.size(), size_t{7}}) {
+    auto t = MakeTrace(levels);
+    t->DataPoints->Levels.resize(held);
+    const int32_t n = static_cast<int32_t>(levels.size());
+    for (const float v : {0.0f, -1.0f, -2.5f, -3.0f, -65.5f, -75.0f, -100.0f, nan}) {
+      for (int32_t p = -3; p <= n + 2; ++p) {
+        int32_t walk = p;
+        if (walk < 0)
+          walk = LevelAtPointF(*t, walk) < v ? p : 0;
+        while (walk >= 0 && walk < n && !(LevelAtPointF(*t, walk) < v))
+          ++walk;
+        EXPECT_EQ(FindLevelBelowForward(*t, p, v), walk) << "held " << held << " v " << v << " p " << p;
+        // And backward for a level above it.
+        int32_t back = p;
+        if (back >= n)
+          back = LevelAtPointF(*t, back) > v ? p : n - 1;
+        while (back >= 0 && back < n && !(LevelAtPointF(*t, back) > v))
+          --back;
+        EXPECT_EQ(FindLevelAboveBackward(*t, p, v), p < 0 ? p : back) << "held " << held << " v " << v << " p " << p;
+      }
+    }
   }
 }
 
