@@ -61,8 +61,13 @@ void Put(double m[4][5], double wb, double wa, double xs, double xx, double vs, 
 class RampFit {
 public:
   RampFit(int32_t lo, int32_t hi, int32_t ramp, int32_t first, const std::vector<float>& levels, double step)
-      : lo_(lo), ramp_(ramp), first_(first), count_(levels.size()), scale_(1.0 / static_cast<double>(count_)),
-        w0_(static_cast<size_t>(lo - first) + 1), w1_(static_cast<size_t>(hi - first + ramp))
+      : lo_(lo),
+        ramp_(ramp),
+        first_(first),
+        count_(levels.size()),
+        scale_(1.0 / static_cast<double>(count_)),
+        w0_(static_cast<size_t>(lo - first) + 1),
+        w1_(static_cast<size_t>(hi - first + ramp))
   {
     RunningSums(levels);
     RampWeights(step);
@@ -161,12 +166,8 @@ void RampFit::PutLines(int32_t j, double m[4][5], double& squares) const
   const std::array<double, 6> b = Head(k0);
   std::array<double, 6> a = Head(k1);
   const double n = static_cast<double>(count_);
-  const std::array<double, 6> total{n,
-                                    scale_ * n * (n - 1) / 2,
-                                    scale_ * scale_ * (n - 1) * n * (2 * n - 1) / 6,
-                                    total_[0],
-                                    total_[1],
-                                    total_[2]};
+  const std::array<double, 6> total{
+      n, scale_ * n * (n - 1) / 2, scale_ * scale_ * (n - 1) * n * (2 * n - 1) / 6, total_[0], total_[1], total_[2]};
   for (size_t i = 0; i < 6; ++i)
     a[i] = total[i] - a[i];
   Put(m, 1, 0, b[1], b[2], b[3], b[4], b[0]);
@@ -226,7 +227,7 @@ void RampFit::Deviations(const std::vector<int32_t>& starts, std::vector<double>
       sq += y * y;
     }
     for (size_t l = 0; l < LaneCount && s + l < starts.size(); ++l) {
-      double (&e)[4][5] = m[l];
+      double(&e)[4][5] = m[l];
       e[0][0] = m00[l], e[0][1] = m01[l], e[1][1] = m11[l];
       e[0][2] = m02[l], e[0][3] = m03[l], e[1][2] = m03[l], e[1][3] = m13[l];
       e[2][2] = m22[l], e[2][3] = m23[l], e[3][3] = m33[l];

@@ -51,7 +51,7 @@ bool PlainSolveFour(double m[4][5], double theta[4])
 // then point by point around the best.
 template <typename Points>
 int32_t PlainRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32_t last, double step, const Points& at,
-                      double& left)
+                       double& left)
 {
   const size_t count = static_cast<size_t>(last - first + 1);
   // Positions scaled to the stretch keep the sums of squares in range.
@@ -163,7 +163,7 @@ struct RampNoise {
 // A fibre falling 0.0003 dB a point, a step of loss dB whose ramp of ramp
 // points starts at start (a gain below zero), a slow ripple and noise.
 std::vector<float> SteppedRampLevels(int32_t n, int32_t start, int32_t ramp, double loss, double ripple, double noise,
-                                 uint32_t seed)
+                                     uint32_t seed)
 {
   RampNoise random{seed};
   const double g = std::pow(10.0, -loss / 5);
@@ -187,10 +187,14 @@ TEST(RampStartFit, EveryStartsFitIsThePlainFitBitForBit)
     int32_t ramp, lo, hi, first, last, start;
     double loss, ripple, noise;
   } cases[] = {
-      {1, 20, 60, 0, 100, 40, 0.3, 0, 0.01},     {3, 30, 71, 0, 120, 50, 0.2, 0.002, 0.005},
-      {15, 120, 260, 40, 400, 190, 0.1, 0, 0.003}, {16, 100, 300, 0, 420, 200, 0.05, 0.01, 0.002},
-      {17, 100, 301, 0, 430, 180, -0.2, 0, 0.004}, {33, 300, 700, 0, 1100, 520, 0.5, 0.003, 0.01},
-      {50, 1000, 1400, 0, 3000, 1200, 0.0, 0.002, 0.003}, {101, 4100, 4900, 0, 9000, 4400, 0.15, 0.02, 0.001},
+      {1, 20, 60, 0, 100, 40, 0.3, 0, 0.01},
+      {3, 30, 71, 0, 120, 50, 0.2, 0.002, 0.005},
+      {15, 120, 260, 40, 400, 190, 0.1, 0, 0.003},
+      {16, 100, 300, 0, 420, 200, 0.05, 0.01, 0.002},
+      {17, 100, 301, 0, 430, 180, -0.2, 0, 0.004},
+      {33, 300, 700, 0, 1100, 520, 0.5, 0.003, 0.01},
+      {50, 1000, 1400, 0, 3000, 1200, 0.0, 0.002, 0.003},
+      {101, 4100, 4900, 0, 9000, 4400, 0.15, 0.02, 0.001},
       {64, 2000, 2100, 1000, 2500, 2050, 1.5, 0, 0},
   };
   for (const auto& c : cases) {
