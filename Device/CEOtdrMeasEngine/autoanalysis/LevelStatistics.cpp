@@ -88,8 +88,10 @@ float AverageOf(const TSorData& trace, const Points& linear, int32_t start, int3
   const TSorBlockZRVParameters& z = *trace.ZRVParameters;
   if (mode == 0) {
     float sum = 0;
-    for (int32_t i = start; i < start + count; ++i)
-      sum += z.ExpandBelowMax(LevelAtPointF(trace, i));
+    ReadLevels(trace, start, start + count, [&](const auto& level) {
+      for (int32_t i = start; i < start + count; ++i)
+        sum += z.ExpandBelowMax(level(i));
+    });
     return sum / static_cast<float>(count);
   }
   const float m = SumOfLinear(trace, n, linear, start, start + count) / static_cast<float>(count);

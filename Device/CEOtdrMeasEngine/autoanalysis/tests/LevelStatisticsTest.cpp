@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -255,5 +256,16 @@ TEST(LevelStatistics, MeansInsideTheHeldLevelsAreThePlainSums)
       const double plain = linear == 0 ? sum / w.count : z.ExpandBelowMax(z.LevelFromLinear(sum / w.count));
       EXPECT_EQ(MeanLevelOfPoints(*trace, w.start, w.count, linear), plain);
     }
+  }
+  // The float mean of the levels as they are, in index order, over the
+  // points up to the trace's end.
+  for (const auto& w : windows) {
+    SCOPED_TRACE(testing::Message() << w.start << " + " << w.count);
+    const int32_t end = std::min(w.start + w.count, 400);
+    float sum = 0;
+    for (int32_t i = w.start; i < end; ++i)
+      sum += z.ExpandBelowMax(LevelAtPointF(*trace, i));
+    EXPECT_EQ(AverageLevel(*trace, SorLinearPointsView(), w.start, w.count, 0),
+              sum / static_cast<float>(end - w.start));
   }
 }
