@@ -195,13 +195,14 @@ float StepBetween(float a, float b, int32_t span, double fs) { return StepAfterF
 
 // The first of the lags 0 .. lags (their means, and the fibre's fall over
 // each lag's span) whose step passes a test of the search: above tH, a rise
-// beyond tL, or a fall of at least tL; lags + 1 when none does. Without
-// branches per lag: most starts meet no step.
-int32_t FirstTestedLag(const float* means, int32_t lags, float a, const double* falls, double tH, double tL)
+// beyond tL, or (where falls count) a fall of at least tL; lags + 1 when
+// none does. Without branches per lag: most starts meet no step.
+int32_t FirstTestedLag(const float* means, int32_t lags, float a, const double* falls, double tH, double tL,
+                       bool fallsCount = true)
 {
   for (int32_t k = 0; k <= lags; ++k) {
     const float step = StepAfterFall(a, means[k], falls[k]);
-    if ((step > tH) | (-step > tL) | ((step > 0) & (step >= tL)))
+    if ((step > tH) | (-step > tL) | (fallsCount & (step > 0) & (step >= tL)))
       return k;
   }
   return lags + 1;
@@ -346,6 +347,18 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
             out = sm;
             return i + w;
           }
+        } else if (slideAll && !(-dn >= tL)) {
+          // A level that does not fall on to the next point ends no later
+          // lag's search by a fall: only a high step or a rise can.
+          const size_t from = static_cast<size_t>(lag + 1 - m0);
+          const int32_t next =
+              lag + 1 + FirstTestedLag(slid.data() + from, m1 - lag - 1, a, falls.data() + from, tH, tL, false);
+          if (next > m1) {
+            prevB = slid[static_cast<size_t>(m1 - m0)];
+            d0 = StepAfterFall(a, prevB, falls[static_cast<size_t>(m1 - m0)]);
+            break;
+          }
+          lag = next - dl;
         }
       }
     }
