@@ -31,6 +31,18 @@ Range RangeOf(const TSorData& d, int32_t a, int64_t b)
   return r;
 }
 
+// Sizes a ring to the power of two at least span (positive); the mask
+// that indexes it.
+template <typename Ring>
+int64_t SizeRing(Ring& ring, int64_t span)
+{
+  size_t size = 1;
+  while (size < static_cast<size_t>(span))
+    size *= 2;
+  ring.resize(size);
+  return static_cast<int64_t>(size) - 1;
+}
+
 // The means of w points that one loss-step search takes, each worked out
 // once: every start asks for the mean at each lag behind it, and the next
 // start asks again for most of those, and later for its own.
@@ -41,13 +53,8 @@ public:
     // Spans a hostile marker stretches are worked out as asked. A slot
     // holds its point and mode, so that a ring of any size at least the
     // span gives the same means; a power of two is indexed by a mask.
-    if (span > 0 && span <= MaxKept) {
-      size_t size = 1;
-      while (size < static_cast<size_t>(span))
-        size *= 2;
-      slots_.resize(size);
-      mask_ = static_cast<int64_t>(size) - 1;
-    }
+    if (span > 0 && span <= MaxKept)
+      mask_ = SizeRing(slots_, span);
   }
 
   // AverageLevel of the w points from j in mode.
@@ -101,13 +108,8 @@ public:
       : d_(d), z_(*d.ZRVParameters), w_(w), wf_(static_cast<float>(w)), filled_(first)
   {
     // Spans a hostile marker stretches are worked out as asked.
-    if (span > 0 && span <= MaxKept) {
-      size_t size = 1;
-      while (size < static_cast<size_t>(span))
-        size *= 2;
-      steps_.resize(size);
-      mask_ = static_cast<int64_t>(size) - 1;
-    }
+    if (span > 0 && span <= MaxKept)
+      mask_ = SizeRing(steps_, span);
   }
 
   const TSorData& Trace() const { return d_; }
