@@ -202,7 +202,23 @@ float StepBetween(float a, float b, int32_t span, double fs) { return StepAfterF
 int32_t FirstTestedLag(const float* means, int32_t lags, float a, const double* falls, double tH, double tL,
                        bool fallsCount = true)
 {
-  for (int32_t k = 0; k <= lags; ++k) {
+  // Two lags at once, each lane the scalar step's operations: the float
+  // difference, the double fall taken off, rounded to a float.
+  using Floats = float __attribute__((vector_size(2 * sizeof(float))));
+  using Doubles = double __attribute__((vector_size(2 * sizeof(double))));
+  using Masks = int64_t __attribute__((vector_size(2 * sizeof(int64_t))));
+  const int64_t counted = fallsCount ? -1 : 0;
+  const Masks fallsMask = {counted, counted};
+  int32_t k = 0;
+  for (; k < lags; k += 2) {
+    const Floats difference = a - Floats{means[k], means[k + 1]};
+    const Doubles wide = __builtin_convertvector(difference, Doubles) - Doubles{falls[k], falls[k + 1]};
+    const Doubles step = __builtin_convertvector(__builtin_convertvector(wide, Floats), Doubles);
+    const Masks pass = (step > tH) | (-step > tL) | (fallsMask & (step > 0.0) & (step >= tL));
+    if ((pass[0] | pass[1]) != 0)
+      return pass[0] != 0 ? k : k + 1;
+  }
+  for (; k <= lags; ++k) {
     const float step = StepAfterFall(a, means[k], falls[k]);
     if ((step > tH) | (-step > tL) | (fallsCount & (step > 0) & (step >= tL)))
       return k;
