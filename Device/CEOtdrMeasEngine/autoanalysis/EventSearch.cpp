@@ -31,6 +31,18 @@ Range RangeOf(const TSorData& d, int32_t a, int64_t b)
   return r;
 }
 
+// Sizes a ring to the power of two at least span (positive); the mask
+// that indexes it.
+template <typename Ring>
+int64_t SizeRing(Ring& ring, int64_t span)
+{
+  size_t size = 1;
+  while (size < static_cast<size_t>(span))
+    size *= 2;
+  ring.resize(size);
+  return static_cast<int64_t>(size) - 1;
+}
+
 // The means of w points that one loss-step search takes, each worked out
 // once: every start asks for the mean at each lag behind it, and the next
 // start asks again for most of those, and later for its own.
@@ -38,9 +50,11 @@ class WindowMeans {
 public:
   WindowMeans(const TSorData& d, const SorLinearPointsView& lin, int32_t w, int64_t span) : d_(d), lin_(lin), w_(w)
   {
-    // Spans a hostile marker stretches are worked out as asked.
+    // Spans a hostile marker stretches are worked out as asked. A slot
+    // holds its point and mode, so that a ring of any size at least the
+    // span gives the same means; a power of two is indexed by a mask.
     if (span > 0 && span <= MaxKept)
-      slots_.resize(static_cast<size_t>(span));
+      mask_ = SizeRing(slots_, span);
   }
 
   // AverageLevel of the w points from j in mode.
@@ -48,8 +62,7 @@ public:
   {
     if (slots_.empty())
       return AverageLevel(d_, lin_, j, w_, mode);
-    const int64_t n = static_cast<int64_t>(slots_.size());
-    Slot& slot = slots_[static_cast<size_t>((j % n + n) % n)];
+    Slot& slot = slots_[static_cast<size_t>(j & mask_)];
     if (!slot.held || slot.point != j || slot.mode != mode) {
       slot = {j, mode, true, AverageLevel(d_, lin_, j, w_, mode)};
     }
@@ -61,8 +74,7 @@ public:
   {
     if (slots_.empty())
       return;
-    const int64_t n = static_cast<int64_t>(slots_.size());
-    slots_[static_cast<size_t>((j % n + n) % n)] = {j, mode, true, mean};
+    slots_[static_cast<size_t>(j & mask_)] = {j, mode, true, mean};
   }
 
 private:
@@ -78,6 +90,7 @@ private:
   const TSorData& d_;
   const SorLinearPointsView lin_;
   int32_t w_;
+  int64_t mask_ = 0;
   std::vector<Slot> slots_;
 };
 
@@ -95,13 +108,8 @@ public:
       : d_(d), z_(*d.ZRVParameters), w_(w), wf_(static_cast<float>(w)), filled_(first)
   {
     // Spans a hostile marker stretches are worked out as asked.
-    if (span > 0 && span <= MaxKept) {
-      size_t size = 1;
-      while (size < static_cast<size_t>(span))
-        size *= 2;
-      steps_.resize(size);
-      mask_ = static_cast<int64_t>(size) - 1;
-    }
+    if (span > 0 && span <= MaxKept)
+      mask_ = SizeRing(steps_, span);
   }
 
   const TSorData& Trace() const { return d_; }
@@ -182,18 +190,37 @@ void SlideLags(WindowMeans& means, SlideSteps& slides, int32_t first, int32_t la
 }
 
 // The step from a start's window mean a to a lag's mean b, less the
-// fibre's fall fs per point over span points.
-float StepBetween(float a, float b, int32_t span, double fs) { return static_cast<float>((a - b) - span * fs); }
+// fibre's fall over the lag's span.
+float StepAfterFall(float a, float b, double fall) { return static_cast<float>((a - b) - fall); }
+// The same with the fall fs per point over span points.
+float StepBetween(float a, float b, int32_t span, double fs) { return StepAfterFall(a, b, span * fs); }
 
-// The first of the lags 0 .. lags (their means from the lag spanning span0
-// on) whose step passes a test of the search: above tH, a rise beyond tL,
-// or a fall of at least tL; lags + 1 when none does. Without branches per
-// lag: most starts meet no step.
-int32_t FirstTestedLag(const float* means, int32_t lags, float a, int32_t span0, double fs, double tH, double tL)
+// The first of the lags 0 .. lags (their means, and the fibre's fall over
+// each lag's span) whose step passes a test of the search: above tH, a rise
+// beyond tL, or (where falls count) a fall of at least tL; lags + 1 when
+// none does. Without branches per lag: most starts meet no step.
+int32_t FirstTestedLag(const float* means, int32_t lags, float a, const double* falls, double tH, double tL,
+                       bool fallsCount = true)
 {
-  for (int32_t k = 0; k <= lags; ++k) {
-    const float step = StepBetween(a, means[k], span0 + k, fs);
-    if ((step > tH) | (-step > tL) | ((step > 0) & (step >= tL)))
+  // Two lags at once, each lane the scalar step's operations: the float
+  // difference, the double fall taken off, rounded to a float.
+  using Floats = float __attribute__((vector_size(2 * sizeof(float))));
+  using Doubles = double __attribute__((vector_size(2 * sizeof(double))));
+  using Masks = int64_t __attribute__((vector_size(2 * sizeof(int64_t))));
+  const int64_t counted = fallsCount ? -1 : 0;
+  const Masks fallsMask = {counted, counted};
+  int32_t k = 0;
+  for (; k < lags; k += 2) {
+    const Floats difference = a - Floats{means[k], means[k + 1]};
+    const Doubles wide = __builtin_convertvector(difference, Doubles) - Doubles{falls[k], falls[k + 1]};
+    const Doubles step = __builtin_convertvector(__builtin_convertvector(wide, Floats), Doubles);
+    const Masks pass = (step > tH) | (-step > tL) | (fallsMask & (step > 0.0) & (step >= tL));
+    if ((pass[0] | pass[1]) != 0)
+      return pass[0] != 0 ? k : k + 1;
+  }
+  for (; k <= lags; ++k) {
+    const float step = StepAfterFall(a, means[k], falls[k]);
+    if ((step > tH) | (-step > tL) | (fallsCount & (step > 0) & (step >= tL)))
       return k;
   }
   return lags + 1;
@@ -265,6 +292,12 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
   SlideSteps slides(d, w, s, int64_t{w} + m1 + 2);
   const int32_t count = GetPointCount(d);
   std::array<float, MaxSlidLags> slid{};
+  // The fibre's fall over each slid lag's span: the same from every start.
+  std::array<double, MaxSlidLags> falls{};
+  const bool slidable = w >= 4 && dl == 1 && m1 - m0 < MaxSlidLags;
+  if (slidable)
+    for (int32_t lag = m0; lag <= m1; ++lag)
+      falls[static_cast<size_t>(lag - m0)] = (lag + w) * fs;
   int32_t i = s;
   for (; i < last; i += di) {
     const bool high = prevB > FloorLevel + 1.5;
@@ -276,16 +309,16 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
     float bm = 0;
     // Every lag's mean slid on from the first lag's window; beside that
     // chain of additions, the next start's first window (its own chain).
-    const bool slideAll = w >= 4 && high && dl == 1 && m1 - m0 < MaxSlidLags;
+    const bool slideAll = slidable && high;
     int32_t first = m0;
     if (slideAll) {
       SlideLags(means, slides, i + w + m0, m1 - m0, i + di + w + m0, count, slid.data());
       // The lags before the first whose step passes a test leave only the
       // last mean and step behind.
-      first = m0 + FirstTestedLag(slid.data(), m1 - m0, a, m0 + w, fs, tH, tL);
+      first = m0 + FirstTestedLag(slid.data(), m1 - m0, a, falls.data(), tH, tL);
       if (first > m1) {
         prevB = slid[static_cast<size_t>(m1 - m0)];
-        d0 = StepBetween(a, prevB, m1 + w, fs);
+        d0 = StepAfterFall(a, prevB, falls[static_cast<size_t>(m1 - m0)]);
         continue;
       }
     }
@@ -302,7 +335,8 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
       else
         bm = means.At(j, mode);
       prevB = bm;
-      const float step = StepBetween(a, bm, lag + w, fs);
+      const float step =
+          slideAll ? StepAfterFall(a, bm, falls[static_cast<size_t>(lag - m0)]) : StepBetween(a, bm, lag + w, fs);
       d0 = step;
       if (step > tH) {
         out = step;
@@ -331,6 +365,18 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
             out = sm;
             return i + w;
           }
+        } else if (slideAll && !(-dn >= tL)) {
+          // A level that does not fall on to the next point ends no later
+          // lag's search by a fall: only a high step or a rise can.
+          const size_t from = static_cast<size_t>(lag + 1 - m0);
+          const int32_t next =
+              lag + 1 + FirstTestedLag(slid.data() + from, m1 - lag - 1, a, falls.data() + from, tH, tL, false);
+          if (next > m1) {
+            prevB = slid[static_cast<size_t>(m1 - m0)];
+            d0 = StepAfterFall(a, prevB, falls[static_cast<size_t>(m1 - m0)]);
+            break;
+          }
+          lag = next - dl;
         }
       }
     }

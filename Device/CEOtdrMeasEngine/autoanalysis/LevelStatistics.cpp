@@ -88,8 +88,10 @@ float AverageOf(const TSorData& trace, const Points& linear, int32_t start, int3
   const TSorBlockZRVParameters& z = *trace.ZRVParameters;
   if (mode == 0) {
     float sum = 0;
-    for (int32_t i = start; i < start + count; ++i)
-      sum += z.ExpandBelowMax(LevelAtPointF(trace, i));
+    ReadLevels(trace, start, start + count, [&](const auto& level) {
+      for (int32_t i = start; i < start + count; ++i)
+        sum += z.ExpandBelowMax(level(i));
+    });
     return sum / static_cast<float>(count);
   }
   const float m = SumOfLinear(trace, n, linear, start, start + count) / static_cast<float>(count);
@@ -114,21 +116,30 @@ float AverageLevel(const TSorData& trace, SorLinearPointsView linear, int32_t st
 
 namespace {
 
-// The sum of value(i) over count points from start, in the order of a walk
-// over every point.
+// The sum of value(i, level of point i) over count points from start, in
+// the order of a walk over every point.
 template <class Value>
 double SumOfPoints(const TSorData& trace, int32_t start, int32_t count, Value value)
 {
+  const auto at = [&](int64_t i) { return value(i, LevelAtPoint(trace, static_cast<int32_t>(i))); };
   // Far outside the data every point gives the same value.
   const int64_t end = static_cast<int64_t>(start) + count;
   const WalkedPoints walked = PointsWalked(trace, start, end);
   double sum = 0;
   if (start < walked.first)
-    sum += value(start) * static_cast<double>(walked.first - start);
-  for (int64_t i = walked.first; i < walked.end; ++i)
-    sum += value(i);
+    sum += at(start) * static_cast<double>(walked.first - start);
+  // A walk within the held levels reads them without a test per point.
+  const float* held = walked.first >= 0 && walked.end <= INT32_MAX
+                          ? HeldLevels(trace, static_cast<int32_t>(walked.first), static_cast<int32_t>(walked.end))
+                          : nullptr;
+  if (held != nullptr)
+    for (int64_t i = walked.first; i < walked.end; ++i)
+      sum += value(i, static_cast<double>(held[i]));
+  else
+    for (int64_t i = walked.first; i < walked.end; ++i)
+      sum += at(i);
   if (walked.end < end)
-    sum += value(walked.end) * static_cast<double>(end - walked.end);
+    sum += at(walked.end) * static_cast<double>(end - walked.end);
   return sum;
 }
 
@@ -140,7 +151,7 @@ double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, in
     return 0;
   const TSorBlockZRVParameters& z = *trace.ZRVParameters;
   if (linear == 0) {
-    const auto expanded = [&](int64_t i) { return z.ExpandBelowMax(LevelAtPoint(trace, static_cast<int32_t>(i))); };
+    const auto expanded = [&](int64_t, double level) { return z.ExpandBelowMax(level); };
     return SumOfPoints(trace, start, count, expanded) / count;
   }
   // The linear values of the samples' own levels come from the shared table.
@@ -153,9 +164,7 @@ double MeanLinearLevelOfPoints(const TSorData& trace, const SorPointLinearValues
   if (count <= 0)
     return 0;
   const TSorBlockZRVParameters& z = *trace.ZRVParameters;
-  const auto linear = [&](int64_t i) {
-    return values.At(static_cast<int32_t>(i), LevelAtPoint(trace, static_cast<int32_t>(i)));
-  };
+  const auto linear = [&](int64_t i, double level) { return values.At(static_cast<int32_t>(i), level); };
   return z.ExpandBelowMax(z.LevelFromLinear(SumOfPoints(trace, start, count, linear) / count));
 }
 

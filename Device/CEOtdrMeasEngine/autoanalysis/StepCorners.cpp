@@ -70,22 +70,27 @@ void AddLineShape(const TSorData& d, int32_t from, int32_t to, int32_t m, LineSh
   const int32_t n = to - from;
   if (n < 8 * m)
     return;
-  const auto level = [&](int32_t k) { return static_cast<double>(LevelAtPointF(d, from + k)); };
-  s.scatter2 += FitLine(n, level).squares;
-  double d2 = 0;
-  for (int32_t k = 1; k + 1 < n; ++k) {
-    const double c = level(k + 1) - 2 * level(k) + level(k - 1);
-    d2 += c * c;
-  }
-  // A second difference of independent points has six times their variance.
-  s.noise2 += d2 / 6 * n / (n - 2);
-  s.points += n;
-  for (int32_t k = m; k + m <= n; k += m) {
-    const double before = FitLine(m + 1, [&](int32_t q) { return level(k - m + q); }).slope;
-    const double after = FitLine(m + 1, [&](int32_t q) { return level(k + q); }).slope;
-    s.bends2 += (after - before) * (after - before);
-    ++s.corners;
-  }
+  ReadLevels(d, from, to, [&](const auto& read) {
+    const auto level = [&](int32_t k) { return static_cast<double>(read(from + k)); };
+    s.scatter2 += FitLine(n, level).squares;
+    double d2 = 0;
+    for (int32_t k = 1; k + 1 < n; ++k) {
+      const double c = level(k + 1) - 2 * level(k) + level(k - 1);
+      d2 += c * c;
+    }
+    // A second difference of independent points has six times their variance.
+    s.noise2 += d2 / 6 * n / (n - 2);
+    s.points += n;
+    // The run after one corner is the run before the next.
+    const auto slope = [&](int32_t k) { return FitLine(m + 1, [&](int32_t q) { return level(k + q); }).slope; };
+    double before = slope(0);
+    for (int32_t k = m; k + m <= n; k += m) {
+      const double after = slope(k);
+      s.bends2 += (after - before) * (after - before);
+      ++s.corners;
+      before = after;
+    }
+  });
 }
 
 }  // namespace
@@ -124,12 +129,16 @@ int32_t StepStartOnCorners(const TSorData& d, int32_t at, int32_t ramp, double s
     return at;
   // What a line through each corner's 2m + 1 points leaves once the ramp's
   // own course is taken off.
+  // The ramp's course by a point's offset from the ramp's start, -m ..
+  // ramp + m: the offsets both corners' lines read.
+  std::vector<double> course(static_cast<size_t>(ramp + 2 * m + 1));
+  for (int32_t o = -m; o <= ramp + m; ++o)
+    course[static_cast<size_t>(o + m)] = along(std::clamp(static_cast<double>(o) / ramp, 0.0, 1.0));
   const auto cornerSquares = [&](int32_t j, int32_t corner) {
     return FitLine(2 * m + 1,
                    [&](int32_t q) {
                      const int32_t p = corner - m + q;
-                     const double f = std::clamp(static_cast<double>(p - j) / ramp, 0.0, 1.0);
-                     return LevelAtPointF(d, p) - along(f);
+                     return LevelAtPointF(d, p) - course[static_cast<size_t>(p - j + m)];
                    })
         .squares;
   };

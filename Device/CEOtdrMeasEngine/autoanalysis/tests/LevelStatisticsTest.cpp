@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -223,5 +224,48 @@ TEST(LevelStatistics, LevelNoiseError)
       EXPECT_EQ(got, c.expected) << c.i << " " << c.direction;
     else
       EXPECT_NEAR(got, c.expected, c.tolerance) << c.i << " " << c.count << " " << c.direction;
+  }
+}
+
+TEST(LevelStatistics, MeansInsideTheHeldLevelsAreThePlainSums)
+{
+  // Levels of 3 to 60 dB, some below the -20 dB floor, and one set by hand
+  // (not its sample's level): sums in another order or of other values give
+  // other bits.
+  std::vector<float> levels;
+  uint32_t state = 7;
+  for (int32_t i = 0; i < 400; ++i) {
+    state = state * 1664525u + 1013904223u;
+    levels.push_back(-3.0f - 57.0f * static_cast<float>(state >> 8) / 16777216.0f);
+  }
+  auto trace = MakeTrace(levels);
+  SetFloorMinus20K2(*trace);
+  trace->DataPoints->Levels[123] = -17.0004f;
+  const TSorBlockZRVParameters& z = *trace->ZRVParameters;
+  const struct {
+    int32_t start, count;
+  } windows[] = {{0, 400}, {0, 1}, {120, 7}, {399, 1}, {37, 251}, {-5, 30}, {390, 20}};
+  for (const int32_t linear : {0, 1}) {
+    for (const auto& w : windows) {
+      SCOPED_TRACE(testing::Message() << w.start << " + " << w.count << " linear " << linear);
+      double sum = 0;
+      for (int32_t i = w.start; i < w.start + w.count; ++i) {
+        const double level = LevelAtPoint(*trace, i);
+        sum += linear == 0 ? z.ExpandBelowMax(level) : z.LinearValue(level, false);
+      }
+      const double plain = linear == 0 ? sum / w.count : z.ExpandBelowMax(z.LevelFromLinear(sum / w.count));
+      EXPECT_EQ(MeanLevelOfPoints(*trace, w.start, w.count, linear), plain);
+    }
+  }
+  // The float mean of the levels as they are, in index order, over the
+  // points up to the trace's end.
+  for (const auto& w : windows) {
+    SCOPED_TRACE(testing::Message() << w.start << " + " << w.count);
+    const int32_t end = std::min(w.start + w.count, 400);
+    float sum = 0;
+    for (int32_t i = w.start; i < end; ++i)
+      sum += z.ExpandBelowMax(LevelAtPointF(*trace, i));
+    EXPECT_EQ(AverageLevel(*trace, SorLinearPointsView(), w.start, w.count, 0),
+              sum / static_cast<float>(end - w.start));
   }
 }

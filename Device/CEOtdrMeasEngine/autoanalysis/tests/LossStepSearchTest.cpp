@@ -38,6 +38,18 @@ std::vector<float> NoisyFibre(int32_t n, int32_t at, float loss, float noise, in
   return v;
 }
 
+// A 0.5 dB loss at 2600, a 5 dB reflection of 6 points at 2615 and a 3 dB
+// loss at 3000.
+std::vector<float> LossThenReflection()
+{
+  std::vector<float> v = NoisyFibre(5000, 2600, 0.5f, 0.02f, 0);
+  for (int32_t i = 2615; i < 2621; ++i)
+    v[static_cast<size_t>(i)] += 5.0f;
+  for (int32_t i = 3000; i < 5000; ++i)
+    v[static_cast<size_t>(i)] -= 3.0f;
+  return v;
+}
+
 // The search as it reads: each lag's mean slid on point by point from the
 // first lag's window, each start's from the one before.
 int32_t SlidingSearch(const TAutoAnalyzer& an, double tH, double tL, int32_t s, int32_t e, int32_t w, int32_t m0,
@@ -142,6 +154,10 @@ TEST(LossStepSearch, SameAsSlidingEveryLag)
       {"fall behind", 20, 0, 0, 40, 5.0, 0.3, 0.0},
       // A fibre slope that turns every step negative.
       {"steep slope", 8, 5, 19, 40, 0.5, 1.0, 0.05},
+      // Falls of at least tL below tH: lags whose level does not fall on
+      // to the next point, then a rise or a high step at a later lag.
+      {"low fall threshold", 8, 5, 19, 50, 2.0, 0.3, 0.002},
+      {"low thresholds", 10, 0, 14, 40, 0.8, 0.2, 0.0},
   };
   struct Fibre {
     const char* name;
@@ -158,6 +174,9 @@ TEST(LossStepSearch, SameAsSlidingEveryLag)
       // The floor 1.5 dB below the fibre's end: the far part takes
       // linear means, which do not slide.
       {"near the floor", NoisyFibre(5000, 2600, 0.8f, 0.3f, 0), -19.9},
+      // A small loss with a reflection a few windows behind it, and a
+      // large loss behind that.
+      {"loss then reflection", LossThenReflection(), -40},
   };
   for (const Fibre& f : fibres) {
     auto trace = MakeTrace(f.levels);
