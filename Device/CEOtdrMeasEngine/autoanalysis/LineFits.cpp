@@ -8,7 +8,7 @@
 #include "analysis/LineFitMemo.h"
 #include "analysis/TraceAccess.h"
 #include "sor/SorLinearTable.h"
-#include "sor/SorPointTimes.h"
+#include "sor/TSorBlockFixedParameters.h"
 
 namespace {
 
@@ -189,9 +189,7 @@ void FitLineOverPoints(const TSorData& trace, double t1, double t2, double& slop
   double sy = 0;
   double sxy = 0;
   int64_t n = 0;
-  SorPointTimes times(*trace.FixedParameters);
-  const auto add = [&](int32_t i, double level) {
-    const double x = times.At(i);
+  const auto add = [&](double x, double level) {
     const double v = scaled ? factor * level : level;
     sx += x;
     sxx += x * x;
@@ -215,9 +213,20 @@ void FitLineOverPoints(const TSorData& trace, double t1, double t2, double& slop
     addOutside(i1, walked.first);
   // Past the int32 range nothing is held: read point by point.
   const auto walkedEnd = static_cast<int32_t>(std::min<int64_t>(walked.end, INT32_MAX));
+  // The points' times a run of one spacing at a time, each the time
+  // PointToTime gives.
   ReadLevels(trace, static_cast<int32_t>(walked.first), walkedEnd, [&](const auto& level) {
-    for (int64_t i = walked.first; i < walked.end; ++i)
-      add(static_cast<int32_t>(i), level(static_cast<int32_t>(i)));
+    for (int64_t i = walked.first; i < walked.end;) {
+      const auto first = static_cast<int32_t>(i);
+      const TSorBlockFixedParameters::PointTimeRun run = trace.FixedParameters->RunOfPoint(first);
+      // An index past the int32 range is the one it wraps to.
+      const int64_t inRange = std::min<int64_t>(walked.end, static_cast<int64_t>(INT32_MAX) + 1);
+      const int64_t stop = first >= run.first && first < run.end && i < inRange ? std::min(run.end, inRange) : i + 1;
+      for (; i < stop; ++i) {
+        const auto p = static_cast<int32_t>(i);
+        add(run.TimeOf(p), level(p));
+      }
+    }
   });
   if (walked.end < end)
     addOutside(walked.end, end);

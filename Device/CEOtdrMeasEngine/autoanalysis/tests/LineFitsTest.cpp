@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "TestTrace.h"
@@ -184,6 +186,61 @@ TEST(LineFits, FitLineFarPastTheDataAsThePlainFit)
       EXPECT_NEAR(slope, plainSlope, 1e-9 * std::fabs(plainSlope) + 1e-15);
       EXPECT_NEAR(intercept, plainIntercept, 1e-9 * std::fabs(plainIntercept) + 1e-12);
     }
+  }
+}
+
+// Fits over a time base of three spacings, across their borders, from
+// before the first point and past the last: the same sums, bit for bit, as
+// point by point with each point's own time.
+TEST(LineFits, FitLineAcrossSpacingsAsThePlainFit)
+{
+  std::vector<float> levels = Line(120, -3.0f, 0.013f);
+  for (size_t i = 0; i < levels.size(); i += 7)
+    levels[i] += 0.05f;
+  auto trace = MakeTrace(levels, 10000);
+  TSorBlockFixedParameters& fp = *trace->FixedParameters;
+  fp.SetPulseWidthsCount(3);
+  const int32_t counts[] = {40, 30, 50};
+  const int32_t spacings[] = {10000, 23000, 7000};
+  for (size_t g = 0; g < 3; ++g) {
+    fp.PWU[g] = 10;
+    fp.NPPW[g] = counts[g];
+    fp.DS[g] = spacings[g];
+  }
+  const auto plain = [&trace](int32_t i1, int32_t i2, double factor, double& slope, double& intercept) {
+    double sx = 0, sxx = 0, sy = 0, sxy = 0, n = 0;
+    for (int32_t i = i1; i <= i2; ++i) {
+      const double x = trace->FixedParameters->PointToTime(i);
+      const double level = LevelAtPoint(*trace, i);
+      const double v = factor != 1 ? factor * level : level;
+      sx += x;
+      sxx += x * x;
+      sy += v;
+      sxy += x * v;
+      ++n;
+    }
+    const double d = sx * sx - n * sxx;
+    slope = (sx * sy - n * sxy) / d;
+    intercept = (sx * sxy - sxx * sy) / d;
+  };
+  const struct {
+    int32_t i1, i2;
+    double factor;
+  } cases[] = {{0, 119, 1},    {5, 39, 1},  {39, 40, 1},   {35, 75, 2},  {41, 69, 1},
+               {60, 119, 0.5}, {-1, 20, 1}, {100, 120, 1}, {-1, 120, 3}, {70, 71, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.i1 << ".." << c.i2);
+    // The middle of each point's span, whose whole point is the point (-1
+    // before the first, the count past the last).
+    const double t1 = (fp.PointToTime(c.i1) + fp.PointToTime(c.i1 + 1)) / 2;
+    const double t2 = (fp.PointToTime(c.i2) + fp.PointToTime(c.i2 + 1)) / 2;
+    ASSERT_EQ(static_cast<int32_t>(std::floor(trace->TimeToPoint(t1))), c.i1);
+    ASSERT_EQ(static_cast<int32_t>(std::floor(trace->TimeToPoint(t2))), c.i2);
+    double slope = 0, intercept = 0, plainSlope = 0, plainIntercept = 0;
+    FitLine(*trace, t1, t2, slope, intercept, c.factor);
+    plain(c.i1, c.i2, c.factor, plainSlope, plainIntercept);
+    EXPECT_EQ(std::bit_cast<uint64_t>(slope), std::bit_cast<uint64_t>(plainSlope));
+    EXPECT_EQ(std::bit_cast<uint64_t>(intercept), std::bit_cast<uint64_t>(plainIntercept));
   }
 }
 
