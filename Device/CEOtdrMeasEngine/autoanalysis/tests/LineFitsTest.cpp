@@ -120,6 +120,82 @@ TEST(LineFits, FitSectionToSlope)
   EXPECT_NEAR(deviation, 0.01f, 1e-4);
 }
 
+// The best start found as the plain search finds it: every longer fit
+// solved whole, the points read one by one; bit for bit.
+TEST(LineFits, FitSectionToSlopeAsThePlainSearch)
+{
+  struct Result {
+    int32_t best = 0;
+    float startLevel = 0, endLevel = 0, deviation = 0;
+  };
+  const auto plain = [](const TSorData& t, int32_t lower, int32_t start, int32_t end, float reference) {
+    float sy = 0, sxy = 0;
+    int32_t n = 0;
+    const auto add = [&](float y) {
+      sy += y;
+      sxy += static_cast<float>(n) * y;
+      ++n;
+    };
+    const auto solve = [&](float& slope, float& intercept) {
+      const float sx = static_cast<float>(static_cast<int64_t>(n) * (n - 1) / 2);
+      const float sxx = static_cast<float>(2 * static_cast<int64_t>(n) - 1) * sx * 0.33333334f;
+      const float fn = static_cast<float>(n);
+      const float d = sx * sx - fn * sxx;
+      slope = 1.0f;
+      intercept = 0;
+      if (d != 0) {
+        slope = (sy * sx - fn * sxy) / d;
+        intercept = (sxy * sx - sy * sxx) / d;
+      }
+    };
+    for (int32_t i = end; i >= start; --i)
+      add(LevelAtPointF(t, i));
+    float s = 0, ic = 0;
+    solve(s, ic);
+    Result r;
+    r.best = start;
+    float d = s - reference;
+    for (int32_t i = start - 1; i >= lower; --i) {
+      add(LevelAtPointF(t, i));
+      float ns = 0, nic = 0;
+      solve(ns, nic);
+      if (std::fabs(ns - reference) < std::fabs(d)) {
+        d = ns - reference;
+        r.best = i;
+        s = ns;
+        ic = nic;
+      }
+    }
+    r.endLevel = ic;
+    r.startLevel = static_cast<float>(end - r.best) * s + ic;
+    r.deviation = reference != 0 ? d / reference : d;
+    return r;
+  };
+  std::vector<float> v = Line(3000, -4.0f, 0.002f);
+  uint32_t x = 12345;
+  for (size_t i = 0; i < v.size(); ++i) {
+    x = x * 1664525u + 1013904223u;
+    v[i] += 0.03f * (static_cast<float>(x >> 8) / 16777216.0f - 0.5f) - (i > 1700 ? 0.4f : 0.0f);
+  }
+  auto trace = MakeTrace(v);
+  const struct {
+    int32_t lower, start, end;
+    float reference;
+  } cases[] = {{0, 1000, 1600, 0.002f}, {1200, 1650, 1690, 0.002f}, {100, 1800, 2999, 0.0025f},
+               {-40, 30, 400, 0.001f},  {2500, 2900, 3050, 0.002f}, {1000, 1500, 2000, -0.003f},
+               {500, 800, 1200, 0.0f},  {10, 12, 13, 0.002f},       {0, 2, 2999, 0.002f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lower << " " << c.start << " " << c.end);
+    Result r;
+    r.best = FitSectionToSlope(*trace, c.lower, c.start, c.end, c.reference, r.startLevel, r.endLevel, r.deviation);
+    const Result p = plain(*trace, c.lower, c.start, c.end, c.reference);
+    EXPECT_EQ(r.best, p.best);
+    EXPECT_EQ(std::bit_cast<uint32_t>(r.startLevel), std::bit_cast<uint32_t>(p.startLevel));
+    EXPECT_EQ(std::bit_cast<uint32_t>(r.endLevel), std::bit_cast<uint32_t>(p.endLevel));
+    EXPECT_EQ(std::bit_cast<uint32_t>(r.deviation), std::bit_cast<uint32_t>(p.deviation));
+  }
+}
+
 TEST(LineFits, FitLineByTime)
 {
   // Two time units per point: level = -2 - 0.005 x t.
