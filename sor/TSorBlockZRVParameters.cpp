@@ -595,6 +595,23 @@ double TSorBlockZRVParameters::LinearValueOnScale(double level, double floor, in
   return b >= 0 ? std::pow(10.0, b / 5) : -std::pow(10.0, -b / 5);
 }
 
+double TSorBlockZRVParameters::LinearValueOnScaleNear(double level, double floor, int32_t belowFloorFactor)
+{
+  double b = level - floor;
+  if (b < 0)
+    b *= belowFloorFactor;
+  const double p = b * LinearSlope;
+  if (std::fabs(p) <= 2)
+    return p;
+  // 10^y as e^(y ln 10): the product's rounding moves the exponent by at
+  // most |y ln 10| x 2^-52 (under 2e-13 up to y = 300) and exp adds an ulp.
+  const double y = b >= 0 ? b / 5 : -b / 5;
+  if (!(y <= 300))
+    return LinearValueOnScale(level, floor, belowFloorFactor);
+  const double v = std::exp(y * 2.302585092994045684);
+  return b >= 0 ? v : -v;
+}
+
 float TSorBlockZRVParameters::LinearValue(float level, bool noExpand) const
 {
   float b = level - static_cast<float>(GetFloor());
