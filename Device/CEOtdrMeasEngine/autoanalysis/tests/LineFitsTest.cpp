@@ -13,6 +13,30 @@
 using analysis_test::Line;
 using analysis_test::MakeTrace;
 
+namespace {
+
+// The least-squares line over points i1 .. i2 by their times, summed point
+// by point in order (factor x level where factor is not 1).
+void PlainLineFit(const TSorData& trace, int32_t i1, int32_t i2, double factor, double& slope, double& intercept)
+{
+  double sx = 0, sxx = 0, sy = 0, sxy = 0, n = 0;
+  for (int32_t i = i1; i <= i2; ++i) {
+    const double x = trace.FixedParameters->PointToTime(i);
+    const double level = LevelAtPoint(trace, i);
+    const double v = factor != 1 ? factor * level : level;
+    sx += x;
+    sxx += x * x;
+    sy += v;
+    sxy += x * v;
+    ++n;
+  }
+  const double d = sx * sx - n * sxx;
+  slope = (sx * sy - n * sxy) / d;
+  intercept = (sx * sxy - sxx * sy) / d;
+}
+
+}  // namespace
+
 TEST(LineFits, FitSectionEdgeCases)
 {
   auto two = MakeTrace({-10.0f, -11.0f});
@@ -231,19 +255,7 @@ TEST(LineFits, FitLineFarPastTheDataAsThePlainFit)
   const auto plain = [&trace](double t1, double t2, double factor, double& slope, double& intercept) {
     const int32_t i1 = static_cast<int32_t>(trace->TimeToPoint(t1));
     const int32_t i2 = static_cast<int32_t>(trace->TimeToPoint(t2));
-    double sx = 0, sxx = 0, sy = 0, sxy = 0, n = 0;
-    for (int32_t i = i1; i <= i2; ++i) {
-      const double x = trace->FixedParameters->PointToTime(i);
-      const double v = factor * LevelAtPoint(*trace, i);
-      sx += x;
-      sxx += x * x;
-      sy += v;
-      sxy += x * v;
-      ++n;
-    }
-    const double d = sx * sx - n * sxx;
-    slope = (sx * sy - n * sxy) / d;
-    intercept = (sx * sxy - sxx * sy) / d;
+    PlainLineFit(*trace, i1, i2, factor, slope, intercept);
   };
   const struct {
     double t1, t2, factor;
@@ -283,22 +295,6 @@ TEST(LineFits, FitLineAcrossSpacingsAsThePlainFit)
     fp.NPPW[g] = counts[g];
     fp.DS[g] = spacings[g];
   }
-  const auto plain = [&trace](int32_t i1, int32_t i2, double factor, double& slope, double& intercept) {
-    double sx = 0, sxx = 0, sy = 0, sxy = 0, n = 0;
-    for (int32_t i = i1; i <= i2; ++i) {
-      const double x = trace->FixedParameters->PointToTime(i);
-      const double level = LevelAtPoint(*trace, i);
-      const double v = factor != 1 ? factor * level : level;
-      sx += x;
-      sxx += x * x;
-      sy += v;
-      sxy += x * v;
-      ++n;
-    }
-    const double d = sx * sx - n * sxx;
-    slope = (sx * sy - n * sxy) / d;
-    intercept = (sx * sxy - sxx * sy) / d;
-  };
   const struct {
     int32_t i1, i2;
     double factor;
@@ -314,7 +310,7 @@ TEST(LineFits, FitLineAcrossSpacingsAsThePlainFit)
     ASSERT_EQ(static_cast<int32_t>(std::floor(trace->TimeToPoint(t2))), c.i2);
     double slope = 0, intercept = 0, plainSlope = 0, plainIntercept = 0;
     FitLine(*trace, t1, t2, slope, intercept, c.factor);
-    plain(c.i1, c.i2, c.factor, plainSlope, plainIntercept);
+    PlainLineFit(*trace, c.i1, c.i2, c.factor, plainSlope, plainIntercept);
     EXPECT_EQ(std::bit_cast<uint64_t>(slope), std::bit_cast<uint64_t>(plainSlope));
     EXPECT_EQ(std::bit_cast<uint64_t>(intercept), std::bit_cast<uint64_t>(plainIntercept));
   }
