@@ -584,7 +584,12 @@ double TSorBlockZRVParameters::LinearValue(double level, bool noExpand) const
   return LinearValueOnScale(level, GetFloor(), noExpand ? 1 : GetBelowFloorFactor());
 }
 
-double TSorBlockZRVParameters::LinearValueOnScale(double level, double floor, int32_t belowFloorFactor)
+namespace {
+
+// The linear value of a level on a scale with the powers 10^y (y above
+// 0.3) taken by power.
+template <typename Power>
+double LinearValueWith(double level, double floor, int32_t belowFloorFactor, const Power& power)
 {
   double b = level - floor;
   if (b < 0)
@@ -592,7 +597,22 @@ double TSorBlockZRVParameters::LinearValueOnScale(double level, double floor, in
   const double p = b * LinearSlope;
   if (std::fabs(p) <= 2)
     return p;
-  return b >= 0 ? std::pow(10.0, b / 5) : -std::pow(10.0, -b / 5);
+  return b >= 0 ? power(b / 5) : -power(-b / 5);
+}
+
+}  // namespace
+
+double TSorBlockZRVParameters::LinearValueOnScale(double level, double floor, int32_t belowFloorFactor)
+{
+  return LinearValueWith(level, floor, belowFloorFactor, [](double y) { return std::pow(10.0, y); });
+}
+
+double TSorBlockZRVParameters::LinearValueOnScaleNear(double level, double floor, int32_t belowFloorFactor)
+{
+  // 10^y as e^(y ln 10): the product's rounding moves the exponent by at
+  // most |y ln 10| x 2^-52 (under 2e-13 up to y = 300) and exp adds an ulp.
+  return LinearValueWith(level, floor, belowFloorFactor,
+                         [](double y) { return y <= 300 ? std::exp(y * 2.302585092994045684) : std::pow(10.0, y); });
 }
 
 float TSorBlockZRVParameters::LinearValue(float level, bool noExpand) const

@@ -3,6 +3,8 @@
 // sample's own is computed, and one table serves each scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -165,4 +167,52 @@ TEST(SorLinearTable, OneTablePerScale)
   for (int32_t sf = 1; sf <= 20; ++sf)
     SorLinearTable::Of({sf, false, -1.0, 1});
   EXPECT_EQ(Bits(tablePlus->Value(0)), Bits(TSorBlockZRVParameters::LinearValueOnScale(0.0, 0.0, 1)));
+}
+
+TEST(SorLinearTable, NearValuesLieWithinTheirBound)
+{
+  // Levels every 4099th float from -400 to 400 dB (and the linear stretch
+  // around the floor) on floors and below-floor factors of every kind.
+  const struct {
+    double floor;
+    int32_t factor;
+  } scales[] = {{0.0, 1}, {-65.535, 1}, {-30.0, 2}, {12.5, 4}, {-2147.0, 3}};
+  for (const auto& s : scales) {
+    SCOPED_TRACE(testing::Message() << "floor " << s.floor << " factor " << s.factor);
+    double worst = 0;
+    int32_t linearDiffering = 0;
+    for (uint32_t bits = 0; bits < 0x43C80000u; bits += 4099)
+      for (const uint32_t sign : {0u, 0x80000000u}) {
+        float level = 0;
+        const uint32_t pattern = bits | sign;
+        std::memcpy(&level, &pattern, sizeof level);
+        const double exact = TSorBlockZRVParameters::LinearValueOnScale(level, s.floor, s.factor);
+        const double near = TSorBlockZRVParameters::LinearValueOnScaleNear(level, s.floor, s.factor);
+        if (std::fabs(exact) <= 2)
+          linearDiffering += Bits(exact) != Bits(near) ? 1 : 0;
+        else if (std::isfinite(exact))
+          worst = std::max(worst, std::fabs(near - exact) / std::fabs(exact));
+        else
+          EXPECT_EQ(Bits(exact), Bits(near)) << level;
+      }
+    EXPECT_EQ(linearDiffering, 0);
+    EXPECT_LE(worst, TSorBlockZRVParameters::LinearValueNearError);
+  }
+}
+
+TEST(SorLinearTable, TheSampleLookUpIsAtsWhereItHasOne)
+{
+  const SorLinearTable::Scale scale{1000, false, -20.0, 2};
+  const auto owned = BlockOf(scale, 0, 200);
+  TSorBlockDataPoints& block = *owned;
+  // A level stored beside its sample, not the sample's own.
+  block.Levels[7] = -3.2504f;
+  const SorPointLinearValues values(block, scale.floor, scale.belowFloorFactor);
+  for (int32_t i : {-1, 0, 6, 7, 8, 199, 200}) {
+    const double level = i < 0 || i >= 200 ? -3.25 : static_cast<double>(block.GetLevel(i));
+    double value = 123;
+    const bool fromSample = values.FromSample(i, level, value);
+    EXPECT_EQ(fromSample, i >= 0 && i < 200 && i != 7) << i;
+    EXPECT_EQ(Bits(fromSample ? value : 123.0), Bits(fromSample ? values.At(i, level) : 123.0)) << i;
+  }
 }

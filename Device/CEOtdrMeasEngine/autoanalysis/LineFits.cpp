@@ -8,7 +8,7 @@
 #include "analysis/LineFitMemo.h"
 #include "analysis/TraceAccess.h"
 #include "sor/SorLinearTable.h"
-#include "sor/SorPointTimes.h"
+#include "sor/TSorBlockFixedParameters.h"
 
 namespace {
 
@@ -25,19 +25,31 @@ struct SectionSums {
     ++n;
   }
 
-  // False for a singular system.
-  bool Solve(float& slope, float& intercept) const
+  // The sums of the abscissae and their squares, and the system's
+  // determinant.
+  struct Abscissae {
+    float sx, sxx, fn, d;
+  };
+  Abscissae OfAbscissae() const
   {
     // 64-bit so that long sections do not overflow n(n-1)/2.
     const int64_t sxi = static_cast<int64_t>(n) * (n - 1) / 2;
     const float sx = static_cast<float>(sxi);
     const float sxx = static_cast<float>(2 * static_cast<int64_t>(n) - 1) * sx * 0.33333334f;
     const float fn = static_cast<float>(n);
-    const float d = sx * sx - fn * sxx;
-    if (d == 0)
+    return {sx, sxx, fn, sx * sx - fn * sxx};
+  }
+  float SlopeOf(const Abscissae& a) const { return (sy * a.sx - a.fn * sxy) / a.d; }
+  float InterceptOf(const Abscissae& a) const { return (sxy * a.sx - sy * a.sxx) / a.d; }
+
+  // False for a singular system.
+  bool Solve(float& slope, float& intercept) const
+  {
+    const Abscissae a = OfAbscissae();
+    if (a.d == 0)
       return false;
-    slope = (sy * sx - fn * sxy) / d;
-    intercept = (sxy * sx - sy * sxx) / d;
+    slope = SlopeOf(a);
+    intercept = InterceptOf(a);
     return true;
   }
 };
@@ -136,8 +148,10 @@ int32_t FitSectionToSlope(const TSorData& trace, int32_t lower, int32_t start, i
     return end;
   }
   SectionSums sums;
-  for (int32_t i = end; i >= start; --i)
-    sums.Add(LevelAtPointF(trace, i));
+  ReadLevels(trace, start, end + 1, [&](const auto& level) {
+    for (int32_t i = end; i >= start; --i)
+      sums.Add(level(i));
+  });
   float s = 1.0f;
   float ic = 0;
   if (!sums.Solve(s, ic)) {
@@ -146,21 +160,22 @@ int32_t FitSectionToSlope(const TSorData& trace, int32_t lower, int32_t start, i
   }
   int32_t best = start;
   float d = s - reference;
-  for (int32_t i = start - 1; i >= lower; --i) {
-    sums.Add(LevelAtPointF(trace, i));
-    float ns = 1.0f;
-    float nic = 0;
-    if (!sums.Solve(ns, nic)) {
-      ns = 1.0f;
-      nic = 0;
+  // The intercept of a longer fit only where its slope is the best yet.
+  const auto lengthen = [&](const auto& level) {
+    for (int32_t i = start - 1; i >= lower; --i) {
+      sums.Add(level(i));
+      const SectionSums::Abscissae a = sums.OfAbscissae();
+      const float ns = a.d != 0 ? sums.SlopeOf(a) : 1.0f;
+      if (std::fabs(ns - reference) < std::fabs(d)) {
+        d = ns - reference;
+        best = i;
+        s = ns;
+        ic = a.d != 0 ? sums.InterceptOf(a) : 0.0f;
+      }
     }
-    if (std::fabs(ns - reference) < std::fabs(d)) {
-      d = ns - reference;
-      best = i;
-      s = ns;
-      ic = nic;
-    }
-  }
+  };
+  if (lower < start)
+    ReadLevels(trace, lower, start, lengthen);
   endLevel = ic;
   startLevel = static_cast<float>(end - best) * s + ic;
   // A zero reference has no relative deviation: the absolute one stands.
@@ -189,9 +204,7 @@ void FitLineOverPoints(const TSorData& trace, double t1, double t2, double& slop
   double sy = 0;
   double sxy = 0;
   int64_t n = 0;
-  SorPointTimes times(*trace.FixedParameters);
-  const auto add = [&](int32_t i, double level) {
-    const double x = times.At(i);
+  const auto add = [&](double x, double level) {
     const double v = scaled ? factor * level : level;
     sx += x;
     sxx += x * x;
@@ -215,9 +228,20 @@ void FitLineOverPoints(const TSorData& trace, double t1, double t2, double& slop
     addOutside(i1, walked.first);
   // Past the int32 range nothing is held: read point by point.
   const auto walkedEnd = static_cast<int32_t>(std::min<int64_t>(walked.end, INT32_MAX));
+  // The points' times a run of one spacing at a time, each the time
+  // PointToTime gives.
   ReadLevels(trace, static_cast<int32_t>(walked.first), walkedEnd, [&](const auto& level) {
-    for (int64_t i = walked.first; i < walked.end; ++i)
-      add(static_cast<int32_t>(i), level(static_cast<int32_t>(i)));
+    for (int64_t i = walked.first; i < walked.end;) {
+      const auto first = static_cast<int32_t>(i);
+      const TSorBlockFixedParameters::PointTimeRun run = trace.FixedParameters->RunOfPoint(first);
+      // An index past the int32 range is the one it wraps to.
+      const int64_t inRange = std::min<int64_t>(walked.end, static_cast<int64_t>(INT32_MAX) + 1);
+      const int64_t stop = first >= run.first && first < run.end && i < inRange ? std::min(run.end, inRange) : i + 1;
+      for (; i < stop; ++i) {
+        const auto p = static_cast<int32_t>(i);
+        add(run.TimeOf(p), level(p));
+      }
+    }
   });
   if (walked.end < end)
     addOutside(walked.end, end);

@@ -92,31 +92,28 @@ void CalcEndToEndLoss(TSorData& trace)
 
 namespace {
 
-// The backscattered power between two times per pulse duration, on the
-// trace's linear scale; none without a pulse width.
-std::optional<double> IntegratedPower(const TSorData& trace, double t1, double t2)
+// The pulse duration's divisor of the power of the group that holds
+// point p; none without a pulse width.
+std::optional<double> PulseDivisor(const TSorBlockFixedParameters& fp, int32_t p)
 {
-  if (t1 >= t2)
-    return 0.0;
-  const TSorBlockFixedParameters& fp = *trace.FixedParameters;
-  const int32_t p1 = PointOfTime(trace, t1);
-  const int32_t p2 = PointOfTime(trace, t2);
-  // The samples' own levels take their linear values from the shared table.
-  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
-  const SorPointLinearValues linearValues(*trace.DataPoints, z.GetFloor(), z.GetBelowFloorFactor());
-  const auto linear = [&](int64_t i) {
-    const int32_t point = static_cast<int32_t>(i);
-    return linearValues.At(point, LevelAtPoint(trace, point));
-  };
-  SorPointTimes times(fp);
-  double s = 0;
+  const int32_t g = fp.GetGroupOfPoint(p);
+  if (g < 0 || static_cast<size_t>(g) >= fp.PWU.size() || fp.PWU[static_cast<size_t>(g)] == 0)
+    return std::nullopt;
+  return 5 * fp.PWU[static_cast<size_t>(g)];
+}
+
+// The terms of the backscatter between two times in their order: the time
+// each level holds and its point. Points far outside the data read one
+// level: such a stretch is one term of its whole time span.
+template <typename Term>
+void ForEachPowerTerm(const TSorData& trace, int32_t p1, int32_t p2, double t2, Term&& term)
+{
+  SorPointTimes times(*trace.FixedParameters);
   double tp = times.At(p1);
   double tq = tp + 1.0;
-  // Points far outside the data read one level: such a stretch adds its
-  // time span at that level.
   const auto stretch = [&](int64_t a, int64_t b) {
     tq = times.At(static_cast<int32_t>(b));
-    s += (tq - tp) * linear(a);
+    term(tq - tp, a);
     tp = tq;
   };
   const WalkedPoints walked = PointsWalked(trace, p1, p2);
@@ -124,19 +121,80 @@ std::optional<double> IntegratedPower(const TSorData& trace, double t1, double t
     stretch(p1, walked.first);
   for (int64_t i = walked.first; i < walked.end; ++i) {
     tq = times.At(static_cast<int32_t>(i + 1));
-    s += (tq - tp) * linear(i);
+    term(tq - tp, i);
     tp = tq;
   }
   if (walked.end < p2)
     stretch(walked.end, p2);
   if (t2 > tq)
-    s += (t2 - tq) * linear(p2);
+    term(t2 - tq, p2);
+}
 
+// The backscattered power between two times per pulse duration, on the
+// trace's linear scale; none without a pulse width.
+std::optional<double> IntegratedPower(const TSorData& trace, double t1, double t2)
+{
+  if (t1 >= t2)
+    return 0.0;
+  const int32_t p1 = PointOfTime(trace, t1);
+  const int32_t p2 = PointOfTime(trace, t2);
+  // The samples' own levels take their linear values from the shared table.
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  const SorPointLinearValues linearValues(*trace.DataPoints, z.GetFloor(), z.GetBelowFloorFactor());
+  double s = 0;
+  ForEachPowerTerm(trace, p1, p2, t2, [&](double span, int64_t i) {
+    const int32_t point = static_cast<int32_t>(i);
+    s += span * linearValues.At(point, LevelAtPoint(trace, point));
+  });
   // Without a pulse width there is no power per pulse to give.
-  const int32_t g = fp.GetGroupOfPoint(p1);
-  if (g < 0 || static_cast<size_t>(g) >= fp.PWU.size() || fp.PWU[static_cast<size_t>(g)] == 0)
+  const std::optional<double> divisor = PulseDivisor(*trace.FixedParameters, p1);
+  if (!divisor)
     return std::nullopt;
-  return s / (5 * fp.PWU[static_cast<size_t>(g)]);
+  return s / *divisor;
+}
+
+// Bounds of IntegratedPower(t1, t2).value_or(0) as it is worked out, from
+// the levels' near linear values: the sum of the near terms differs from
+// the sum of the exact ones by their error, and each sum from the terms'
+// real sum by its rounding, at most n x 2^-53 of the sum of the terms'
+// magnitudes (n terms) each. None where the bounds are not finite.
+std::optional<std::pair<double, double>> IntegratedPowerBounds(const TSorData& trace, double t1, double t2)
+{
+  if (t1 >= t2)
+    return std::pair{0.0, 0.0};
+  const int32_t p1 = PointOfTime(trace, t1);
+  const int32_t p2 = PointOfTime(trace, t2);
+  const std::optional<double> divisor = PulseDivisor(*trace.FixedParameters, p1);
+  if (!divisor)
+    return std::pair{0.0, 0.0};
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  const SorPointLinearValues linearValues(*trace.DataPoints, z.GetFloor(), z.GetBelowFloorFactor());
+  const SorLinearTable::Scale& scale = linearValues.GetScale();
+  double s = 0;
+  double magnitudes = 0;
+  double terms = 0;
+  ForEachPowerTerm(trace, p1, p2, t2, [&](double span, int64_t i) {
+    const int32_t point = static_cast<int32_t>(i);
+    const double level = LevelAtPoint(trace, point);
+    double value;
+    if (!linearValues.FromSample(point, level, value))
+      value = TSorBlockZRVParameters::LinearValueOnScaleNear(level, scale.floor, scale.belowFloorFactor);
+    const double term = span * value;
+    s += term;
+    magnitudes += std::fabs(term);
+    terms += 1;
+  });
+  constexpr double Unit = 0x1p-53;
+  const double rounding = (terms + 1) * Unit;
+  if (!(rounding < 1e-6))
+    return std::nullopt;
+  // Doubled: the bound's own sums and the two ends' rounding.
+  const double bound = 2 * (TSorBlockZRVParameters::LinearValueNearError + 2 * rounding / (1 - rounding)) * magnitudes;
+  const double a = (s - bound) / *divisor;
+  const double b = (s + bound) / *divisor;
+  if (!std::isfinite(a) || !std::isfinite(b))
+    return std::nullopt;
+  return std::pair{std::min(a, b), std::max(a, b)};
 }
 
 // The level of a power on the trace's scale, above its top as well: the
@@ -159,12 +217,22 @@ double IntegrateBackscatter(const TSorData& trace, double t1, double t2)
   return power ? trace.ZRVParameters->LevelFromLinear(*power) : 0;
 }
 
-double CalcOrl(const TSorData& trace, double t1, double t2)
+namespace {
+
+// What the return loss takes beside the light between its times: the
+// level at the start, a front reflection's peak power, and the span whose
+// backscatter is summed (none for a table of one event).
+struct OrlTerms {
+  double ls = 0;
+  double pf = 0;
+  bool integrated = false;
+  double from = 0, to = 0;
+};
+
+OrlTerms TermsOfOrl(const TSorData& trace, double t1, double t2)
 {
   const TSorBlockKeyEvents& k = *trace.KeyEvents;
   const int32_t count = k.Events.Count();
-  if (count == 0)
-    return 0;
   const TSorBlockFixedParameters& fp = *trace.FixedParameters;
   const TSorBlockZRVParameters& z = *trace.ZRVParameters;
   const TSorBlockKeyEvents1E& e1 = *k.Events.At(0);
@@ -172,38 +240,79 @@ double CalcOrl(const TSorData& trace, double t1, double t2)
   const double d1 = GetPulseDurationAt(fp, t1);
   const double d2 = GetPulseDurationAt(fp, t2);
 
-  double pf = 0;
-  double ls = 0;
+  OrlTerms terms;
   if (e1.EPT == 0 && t1 < d1) {
     // A front reflection at the start: its peak power counts, the
     // backscatter starts behind it.
     double tMax = 0;
-    pf = z.LinearValue(trace.FindMaxLevel(0, e1.ML2, tMax));
+    terms.pf = z.LinearValue(trace.FindMaxLevel(0, e1.ML2, tMax));
     t1 = e1.ML2;
-    ls = trace.LevelAtTime(e1.ML2, false);
+    terms.ls = trace.LevelAtTime(e1.ML2, false);
   } else {
     const int32_t p = PointOfTime(trace, t1);
     const int32_t n = TruncHeld(fp.DurationToPoints(p, 0.5 * d1)) + 1;
-    ls = MeanLevelOfPoints(trace, p, n, 0);
+    terms.ls = MeanLevelOfPoints(trace, p, n, 0);
   }
-
-  double power = pf;
   if (count > 1) {
     double end = t2;
     if (t2 >= eN.EPT) {
       t2 = eN.EPT;
       end = t2 + d2;
     }
-    // Summed as powers: a level held at the trace's top would cap the
-    // light of every long link and read its return loss far too high.
-    power = IntegratedPower(trace, t1, end).value_or(0.0) + pf;
-    ls += k.Events.At(1)->ACI * 0.001 * DistanceFromOffset(trace, e1.ML2);
+    terms.integrated = true;
+    terms.from = t1;
+    terms.to = end;
+    terms.ls += k.Events.At(1)->ACI * 0.001 * DistanceFromOffset(trace, e1.ML2);
   }
+  return terms;
+}
 
+// The return loss of the terms with the light summed between their times
+// as power (without the front's peak).
+double OrlOfPower(const TSorData& trace, const OrlTerms& terms, double summed)
+{
+  const TSorBlockFixedParameters& fp = *trace.FixedParameters;
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  // Summed as powers: a level held at the trace's top would cap the light
+  // of every long link and read its return loss far too high.
+  const double power = terms.integrated ? summed + terms.pf : terms.pf;
   const double lp = LevelOfPower(z, power);
   const double lw = z.RelativeLevelFromLinear(trace.GetPulseWidthAtTime(0));
   const double bc = -fp.BC * 0.1;
-  return 2 * (ls - (0.5 * bc + lw) - lp);
+  return 2 * (terms.ls - (0.5 * bc + lw) - lp);
+}
+
+uint16_t OrlField(double orl) { return TruncClamp<uint16_t>(orl * 1000); }
+
+// The stored return loss from the bounds of the summed light, where both
+// ends (and any value between, which the level's logarithm moves by far
+// less than the margin) store the same; none where they may not.
+std::optional<uint16_t> OrlFieldFromBounds(const TSorData& trace, const OrlTerms& terms)
+{
+  const std::optional<std::pair<double, double>> bounds = IntegratedPowerBounds(trace, terms.from, terms.to);
+  if (!bounds)
+    return std::nullopt;
+  const double a = OrlOfPower(trace, terms, bounds->first) * 1000;
+  const double b = OrlOfPower(trace, terms, bounds->second) * 1000;
+  if (std::isnan(a) || std::isnan(b))
+    return std::nullopt;
+  constexpr double Margin = 1e-6;
+  const uint16_t low = TruncClamp<uint16_t>(std::min(a, b) - Margin);
+  const uint16_t high = TruncClamp<uint16_t>(std::max(a, b) + Margin);
+  if (low != high)
+    return std::nullopt;
+  return low;
+}
+
+}  // namespace
+
+double CalcOrl(const TSorData& trace, double t1, double t2)
+{
+  if (trace.KeyEvents->Events.Count() == 0)
+    return 0;
+  const OrlTerms terms = TermsOfOrl(trace, t1, t2);
+  const double summed = terms.integrated ? IntegratedPower(trace, terms.from, terms.to).value_or(0.0) : 0.0;
+  return OrlOfPower(trace, terms, summed);
 }
 
 int32_t UpdateLinkOrl(TSorData& trace)
@@ -211,7 +320,14 @@ int32_t UpdateLinkOrl(TSorData& trace)
   if (IsTc(trace))
     return 2;
   TSorBlockKeyEvents& k = *trace.KeyEvents;
-  k.ORL = TruncClamp<uint16_t>(CalcOrl(trace, k.ELMP1, k.ELMP2) * 1000);
+  // The light summed from near linear values settles the stored field
+  // wherever its bounds do; elsewhere it is summed exactly.
+  std::optional<uint16_t> orl;
+  if (k.Events.Count() > 1) {
+    const OrlTerms terms = TermsOfOrl(trace, k.ELMP1, k.ELMP2);
+    orl = OrlFieldFromBounds(trace, terms);
+  }
+  k.ORL = orl ? *orl : OrlField(CalcOrl(trace, k.ELMP1, k.ELMP2));
   k.RLMP1 = k.ELMP1;
   k.RLMP2 = k.ELMP2;
   return k.ORL;

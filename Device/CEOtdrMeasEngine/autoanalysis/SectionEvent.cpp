@@ -142,8 +142,13 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
   }
 
   int32_t j = std::min(f2.lowPos, f2.highPos);
-  while (j > s + w && std::fabs(L(j - w) - w * static_cast<double>(step) - L(j)) < 1.2 * f2.r)
-    --j;
+  // Every level read lies in [s + 1, j].
+  ReadLevels(d, s + 1, j + 1, [&](const auto& level) {
+    const double fallOverW = w * static_cast<double>(step);
+    const double limit = 1.2 * f2.r;
+    while (j > s + w && std::fabs(static_cast<double>(level(j - w)) - fallOverW - level(j)) < limit)
+      --j;
+  });
   const int32_t lo = std::min(j, hint);
   const int32_t hi = std::max(s, hint);
   // Only a hint inside the stretch (a reflection's tail that ends there)

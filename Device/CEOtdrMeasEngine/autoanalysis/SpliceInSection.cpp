@@ -86,6 +86,7 @@ private:
   void PlaceClearStep();
   void RefineSlope();
   int32_t WalkWindows();
+  void SkipQuietWindows(int32_t wA);
   bool StepReverse();
   std::optional<float> SpreadOfSteps(int32_t a, int32_t spanA, int32_t spanB, int32_t total, float dS, float mA,
                                      int32_t& hs);
@@ -470,6 +471,7 @@ int32_t SpliceSearch::WalkWindows()
     float D = SA <= cap3_ || SB <= cap3_ ? 0.0f : SA - (SB + band_);
     if (bN <= D && D <= bP) {
       wd.Move(stride);
+      SkipQuietWindows(wA);
       continue;
     }
     D = 3 * CorrectStepForSlope(d_, wd.a0, wd.a2, wd.b0, wd.b2, D / 3, slope, n / 2);
@@ -559,6 +561,34 @@ int32_t SpliceSearch::WalkWindows()
   if (!wd.reverse)
     return 0;
   return EndOfReverseWalk();
+}
+
+// The walk's steps that find no step between the windows, taken as the
+// walk takes them while the windows' width stays wA and every point they
+// sample is held: the levels read straight, the same sums in the same
+// order. Stops before any step that would do more, which the walk then
+// takes itself.
+void SpliceSearch::SkipQuietWindows(int32_t wA)
+{
+  const float* held = HeldLevels(d_, 0, np_);
+  if (held == nullptr || wd_.reverse)
+    return;
+  Windows& wd = wd_;
+  const int32_t stride = std::max(stride_, 1);
+  const auto heldPoint = [this](int32_t i) { return i >= 0 && i < np_; };
+  while (wd.q + k_ < lastStart_) {
+    if (!heldPoint(wd.a0) || !heldPoint(wd.a1) || !heldPoint(wd.a2) || !heldPoint(wd.b0) || !heldPoint(wd.b1) ||
+        !heldPoint(wd.b2))
+      return;
+    if (std::max(win_[wd.a0] + E_, 1) != wA || p0_ <= wd.b2)
+      return;
+    const float SA = held[wd.a0] + held[wd.a1] + held[wd.a2];
+    const float SB = held[wd.b0] + held[wd.b1] + held[wd.b2];
+    const float D = SA <= cap3_ || SB <= cap3_ ? 0.0f : SA - (SB + band_);
+    if (!(bN_ <= D && D <= bP_))
+      return;
+    wd.Move(stride);
+  }
 }
 
 // Reverse mode: the most negative difference of plain means. False once

@@ -95,14 +95,26 @@ public:
   // Linear value of level, the level of point i as the caller has it.
   double At(int32_t i, double level) const
   {
+    double value;
+    if (FromSample(i, level, value))
+      return value;
+    return Compute(level);
+  }
+  // At's value from the shared table where level is point i's sample's
+  // own; false (value untouched) where At computes it.
+  bool FromSample(int32_t i, double level, double& value) const
+  {
     if (i >= 0 && i < count_) {
       const uint16_t v = samples_[i];
       const double fromSample = static_cast<double>(table_->Level(v));
-      if (std::memcmp(&fromSample, &level, sizeof level) == 0)
-        return table_->Value(v);
+      if (std::memcmp(&fromSample, &level, sizeof level) == 0) {
+        value = table_->Value(v);
+        return true;
+      }
     }
-    return Compute(level);
+    return false;
   }
+  const SorLinearTable::Scale& GetScale() const { return table_->GetScale(); }
 
   // The linear values of levels[0 .. count - 1], the levels of points
   // first on (all of them samples of the block), as floats into out.

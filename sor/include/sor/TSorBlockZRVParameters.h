@@ -117,6 +117,11 @@ public:
   double LinearValue(double level, bool noExpand = false) const;
   // The same for a floor and below-floor factor taken from a block earlier.
   static double LinearValueOnScale(double level, double floor, int32_t belowFloorFactor);
+  // LinearValueOnScale within LinearValueNearError of its value (relative),
+  // at half the cost where it takes a power: for sums whose result is
+  // bounded and worked out exactly wherever the bound leaves it open.
+  static double LinearValueOnScaleNear(double level, double floor, int32_t belowFloorFactor);
+  static constexpr double LinearValueNearError = 1e-12;
   float LinearValue(float level, bool noExpand = false) const;
   // The same mapping through the power table.
   double FastLinearValue(double level) const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "TestTrace.h"
@@ -10,6 +12,30 @@
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;
+
+namespace {
+
+// The least-squares line over points i1 .. i2 by their times, summed point
+// by point in order (factor x level where factor is not 1).
+void PlainLineFit(const TSorData& trace, int32_t i1, int32_t i2, double factor, double& slope, double& intercept)
+{
+  double sx = 0, sxx = 0, sy = 0, sxy = 0, n = 0;
+  for (int32_t i = i1; i <= i2; ++i) {
+    const double x = trace.FixedParameters->PointToTime(i);
+    const double level = LevelAtPoint(trace, i);
+    const double v = factor != 1 ? factor * level : level;
+    sx += x;
+    sxx += x * x;
+    sy += v;
+    sxy += x * v;
+    ++n;
+  }
+  const double d = sx * sx - n * sxx;
+  slope = (sx * sy - n * sxy) / d;
+  intercept = (sx * sxy - sxx * sy) / d;
+}
+
+}  // namespace
 
 TEST(LineFits, FitSectionEdgeCases)
 {
@@ -118,6 +144,82 @@ TEST(LineFits, FitSectionToSlope)
   EXPECT_NEAR(deviation, 0.01f, 1e-4);
 }
 
+// The best start found as the plain search finds it: every longer fit
+// solved whole, the points read one by one; bit for bit.
+TEST(LineFits, FitSectionToSlopeAsThePlainSearch)
+{
+  struct Result {
+    int32_t best = 0;
+    float startLevel = 0, endLevel = 0, deviation = 0;
+  };
+  const auto plain = [](const TSorData& t, int32_t lower, int32_t start, int32_t end, float reference) {
+    float sy = 0, sxy = 0;
+    int32_t n = 0;
+    const auto add = [&](float y) {
+      sy += y;
+      sxy += static_cast<float>(n) * y;
+      ++n;
+    };
+    const auto solve = [&](float& slope, float& intercept) {
+      const float sx = static_cast<float>(static_cast<int64_t>(n) * (n - 1) / 2);
+      const float sxx = static_cast<float>(2 * static_cast<int64_t>(n) - 1) * sx * 0.33333334f;
+      const float fn = static_cast<float>(n);
+      const float d = sx * sx - fn * sxx;
+      slope = 1.0f;
+      intercept = 0;
+      if (d != 0) {
+        slope = (sy * sx - fn * sxy) / d;
+        intercept = (sxy * sx - sy * sxx) / d;
+      }
+    };
+    for (int32_t i = end; i >= start; --i)
+      add(LevelAtPointF(t, i));
+    float s = 0, ic = 0;
+    solve(s, ic);
+    Result r;
+    r.best = start;
+    float d = s - reference;
+    for (int32_t i = start - 1; i >= lower; --i) {
+      add(LevelAtPointF(t, i));
+      float ns = 0, nic = 0;
+      solve(ns, nic);
+      if (std::fabs(ns - reference) < std::fabs(d)) {
+        d = ns - reference;
+        r.best = i;
+        s = ns;
+        ic = nic;
+      }
+    }
+    r.endLevel = ic;
+    r.startLevel = static_cast<float>(end - r.best) * s + ic;
+    r.deviation = reference != 0 ? d / reference : d;
+    return r;
+  };
+  std::vector<float> v = Line(3000, -4.0f, 0.002f);
+  uint32_t x = 12345;
+  for (size_t i = 0; i < v.size(); ++i) {
+    x = x * 1664525u + 1013904223u;
+    v[i] += 0.03f * (static_cast<float>(x >> 8) / 16777216.0f - 0.5f) - (i > 1700 ? 0.4f : 0.0f);
+  }
+  auto trace = MakeTrace(v);
+  const struct {
+    int32_t lower, start, end;
+    float reference;
+  } cases[] = {{0, 1000, 1600, 0.002f}, {1200, 1650, 1690, 0.002f}, {100, 1800, 2999, 0.0025f},
+               {-40, 30, 400, 0.001f},  {2500, 2900, 3050, 0.002f}, {1000, 1500, 2000, -0.003f},
+               {500, 800, 1200, 0.0f},  {10, 12, 13, 0.002f},       {0, 2, 2999, 0.002f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lower << " " << c.start << " " << c.end);
+    Result r;
+    r.best = FitSectionToSlope(*trace, c.lower, c.start, c.end, c.reference, r.startLevel, r.endLevel, r.deviation);
+    const Result p = plain(*trace, c.lower, c.start, c.end, c.reference);
+    EXPECT_EQ(r.best, p.best);
+    EXPECT_EQ(std::bit_cast<uint32_t>(r.startLevel), std::bit_cast<uint32_t>(p.startLevel));
+    EXPECT_EQ(std::bit_cast<uint32_t>(r.endLevel), std::bit_cast<uint32_t>(p.endLevel));
+    EXPECT_EQ(std::bit_cast<uint32_t>(r.deviation), std::bit_cast<uint32_t>(p.deviation));
+  }
+}
+
 TEST(LineFits, FitLineByTime)
 {
   // Two time units per point: level = -2 - 0.005 x t.
@@ -153,19 +255,7 @@ TEST(LineFits, FitLineFarPastTheDataAsThePlainFit)
   const auto plain = [&trace](double t1, double t2, double factor, double& slope, double& intercept) {
     const int32_t i1 = static_cast<int32_t>(trace->TimeToPoint(t1));
     const int32_t i2 = static_cast<int32_t>(trace->TimeToPoint(t2));
-    double sx = 0, sxx = 0, sy = 0, sxy = 0, n = 0;
-    for (int32_t i = i1; i <= i2; ++i) {
-      const double x = trace->FixedParameters->PointToTime(i);
-      const double v = factor * LevelAtPoint(*trace, i);
-      sx += x;
-      sxx += x * x;
-      sy += v;
-      sxy += x * v;
-      ++n;
-    }
-    const double d = sx * sx - n * sxx;
-    slope = (sx * sy - n * sxy) / d;
-    intercept = (sx * sxy - sxx * sy) / d;
+    PlainLineFit(*trace, i1, i2, factor, slope, intercept);
   };
   const struct {
     double t1, t2, factor;
@@ -184,6 +274,45 @@ TEST(LineFits, FitLineFarPastTheDataAsThePlainFit)
       EXPECT_NEAR(slope, plainSlope, 1e-9 * std::fabs(plainSlope) + 1e-15);
       EXPECT_NEAR(intercept, plainIntercept, 1e-9 * std::fabs(plainIntercept) + 1e-12);
     }
+  }
+}
+
+// Fits over a time base of three spacings, across their borders, from
+// before the first point and past the last: the same sums, bit for bit, as
+// point by point with each point's own time.
+TEST(LineFits, FitLineAcrossSpacingsAsThePlainFit)
+{
+  std::vector<float> levels = Line(120, -3.0f, 0.013f);
+  for (size_t i = 0; i < levels.size(); i += 7)
+    levels[i] += 0.05f;
+  auto trace = MakeTrace(levels, 10000);
+  TSorBlockFixedParameters& fp = *trace->FixedParameters;
+  fp.SetPulseWidthsCount(3);
+  const int32_t counts[] = {40, 30, 50};
+  const int32_t spacings[] = {10000, 23000, 7000};
+  for (size_t g = 0; g < 3; ++g) {
+    fp.PWU[g] = 10;
+    fp.NPPW[g] = counts[g];
+    fp.DS[g] = spacings[g];
+  }
+  const struct {
+    int32_t i1, i2;
+    double factor;
+  } cases[] = {{0, 119, 1},    {5, 39, 1},  {39, 40, 1},   {35, 75, 2},  {41, 69, 1},
+               {60, 119, 0.5}, {-1, 20, 1}, {100, 120, 1}, {-1, 120, 3}, {70, 71, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.i1 << ".." << c.i2);
+    // The middle of each point's span, whose whole point is the point (-1
+    // before the first, the count past the last).
+    const double t1 = (fp.PointToTime(c.i1) + fp.PointToTime(c.i1 + 1)) / 2;
+    const double t2 = (fp.PointToTime(c.i2) + fp.PointToTime(c.i2 + 1)) / 2;
+    ASSERT_EQ(static_cast<int32_t>(std::floor(trace->TimeToPoint(t1))), c.i1);
+    ASSERT_EQ(static_cast<int32_t>(std::floor(trace->TimeToPoint(t2))), c.i2);
+    double slope = 0, intercept = 0, plainSlope = 0, plainIntercept = 0;
+    FitLine(*trace, t1, t2, slope, intercept, c.factor);
+    PlainLineFit(*trace, c.i1, c.i2, c.factor, plainSlope, plainIntercept);
+    EXPECT_EQ(std::bit_cast<uint64_t>(slope), std::bit_cast<uint64_t>(plainSlope));
+    EXPECT_EQ(std::bit_cast<uint64_t>(intercept), std::bit_cast<uint64_t>(plainIntercept));
   }
 }
 

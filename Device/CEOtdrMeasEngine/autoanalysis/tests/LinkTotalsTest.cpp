@@ -1,6 +1,7 @@
 // Link totals and the trace-wide settings on small hand-made traces.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -291,4 +292,64 @@ TEST(LinkTotals, ZeroGroupIndexGivesNoDistance)
   CalcEndToEndLoss(*trace);
   EXPECT_EQ(trace->KeyEvents->EEL, 12125);
   EXPECT_TRUE(std::isfinite(CalcOrl(*trace, 20, 40)));
+}
+
+TEST(LinkTotals, StoredReturnLossIsTheExactOnesTruncation)
+{
+  // Noisy levels off the samples' 0.001 dB scale (as smoothed ones lie),
+  // with and without a front reflection, on floors and below-floor factors
+  // of every kind, some levels below the floor: the field holds the exact
+  // return loss truncated, whichever way it was summed.
+  struct Case {
+    int32_t n;
+    uint16_t max;     // the floor, in 0.001 dB
+    uint16_t factor;  // below-floor factor less one
+    float top, fall;  // first level and its fall per point
+    bool front;       // a reflection at the start
+    int32_t endAt;    // the end event's time
+    int32_t elmp2;
+    uint32_t seed;
+    int16_t bc = 800;  // the backscatter coefficient, 0.1 dB
+  };
+  const Case cases[] = {
+      {5000, 65535, 0, -8.0f, 0.004f, false, 4000, 4000, 1},
+      {5000, 65535, 0, -8.0f, 0.004f, true, 4000, 4000, 2},
+      {5000, 30000, 1, -20.0f, 0.003f, false, 4500, 3000, 3},
+      {8000, 10000, 3, -3.0f, 0.002f, true, 7000, 9000, 4, 400},
+      {3000, 65535, 2, -50.0f, 0.01f, false, 2500, 2500, 5, 200},
+      {6000, 0, 0, 2.0f, 0.001f, false, 5000, 5000, 6, 500},
+      {4000, 40000, 0, -35.0f, 0.002f, true, 3900, 100, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+    std::vector<float> levels = Line(c.n, c.top, c.fall);
+    uint32_t x = c.seed * 2654435761u;
+    for (float& level : levels) {
+      x = x * 1664525u + 1013904223u;
+      level += 0.05f * (static_cast<float>(x >> 8) / 16777216.0f - 0.5f);
+    }
+    if (c.front)
+      levels[0] = levels[1] = c.top + 12.0f;
+    auto trace = MakeLinkTrace(levels);
+    trace->ZRVParameters->MAX = c.max;
+    trace->ZRVParameters->Flags = static_cast<uint16_t>(c.factor << 12);
+    trace->FixedParameters->BC = c.bc;
+    TSorBlockKeyEvents1E* front = AddEvent(*trace, 0, 200);
+    front->ML2 = c.front ? 6 : 0;
+    front->ML3 = 1000;
+    if (!c.front)
+      front->EPT = 3;
+    AddEvent(*trace, c.n / 2, 250);
+    AddEvent(*trace, c.endAt, 300);
+    TSorBlockKeyEvents& k = *trace->KeyEvents;
+    k.ELMP1 = 0;
+    k.ELMP2 = c.elmp2;
+    const double exact = CalcOrl(*trace, k.ELMP1, k.ELMP2) * 1000;
+    ASSERT_TRUE(std::isfinite(exact));
+    ASSERT_GT(exact, 0);
+    ASSERT_LT(exact, 65535);
+    const auto expected = static_cast<uint16_t>(exact);
+    EXPECT_EQ(UpdateLinkOrl(*trace), expected) << exact;
+    EXPECT_EQ(k.ORL, expected);
+  }
 }
