@@ -1,16 +1,21 @@
 // sor2png FILE.sor... [--brief|--full] [--out DIR] [--dpi N]
-// Lays out one report of the traces, as the desktop program previews it,
-// and writes every page as DIR/page-NNN.png at N dots per inch (96 unless
-// given).
+// Lays out one report of the traces, as the desktop program previews it
+// (the preview library's own layout and page back-end), and writes every
+// page as DIR/page-NNN.png at N dots per inch (96 unless given).
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ReportTraceFile.h"
-#include "reportscreen/reportscreen.h"
+#include "reportscreen/TracePreview.h"
+#include "reportscreen/TracesList.h"
 #include "standin/PngBandWriter.h"
 #include "toolcli/ToolCommandLine.h"
+#include "tracereport/ResourceDll.h"
 #include "win/gdi.h"
 
 namespace {
@@ -18,9 +23,6 @@ namespace {
 // As the desktop program makes its previews.
 constexpr const char* FontName = "Courier New";
 constexpr int PlotResolution = 786432;
-// A4 in points; a page is this many points at the resolution.
-constexpr int PageWidthPoints = 595;
-constexpr int PageHeightPoints = 842;
 constexpr int MinDpi = 24;
 constexpr int MaxDpi = 600;
 
@@ -37,41 +39,104 @@ const toolcli::ToolInfo kTool{"sor2png",
                               toolcli::kAnyCount,
                               "FILE.sor"};
 
-// Copies every page through the library a band of rows at a time (the
-// window origin moved down to the band's top row, so the page lands on a
-// bitmap one band high) and writes each band as it comes: a page at
-// printer resolution is not held a second time. False at the first page
-// that cannot be written.
-bool WritePages(void* preview, int dpi, const std::string& folder)
+// The traces of the report, as read from the command line.
+struct Trace {
+  std::vector<uint8_t> bytes;
+  std::string name;
+  std::string path;
+};
+
+// A page at printer resolution is too large to hold whole beside the
+// program (4958 x 7017 pixels at 600 dpi, 139 MB): the report is laid out
+// once per band of rows, every page holding only that band, and each band
+// is compressed as it comes. Bands of all pages together stay near this
+// many bytes, but a band keeps at least the rows the PNG writer takes at
+// once, so a report of many pages is not laid out once per few rows.
+constexpr size_t BandBytes = size_t{32} << 20;
+
+// The report of the traces laid out into pages that keep the rows of band;
+// null with the reason on standard error.
+std::unique_ptr<reportscreen::TracePreview> LayOut(const std::vector<Trace>& traces, bool brief, HDC screen,
+                                                   rengine::PageBand band)
 {
-  const int width = MulDiv(PageWidthPoints, dpi, 72);
-  const int height = MulDiv(PageHeightPoints, dpi, 72);
-  const int bandRows = std::min(height, win::gdi::PngBandWriter::BandRows());
-  const int pages = RwGetPreviewPagesCount(preview);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP band = CreateCompatibleBitmap(dc, width, bandRows);
-  HGDIOBJ previous = SelectObject(dc, band);
-  bool ok = true;
-  for (int page = 0; ok && page < pages; ++page) {
+  // The layout changes the parsed traces: each pass parses its own.
+  reportscreen::TracesList list;
+  for (const Trace& trace : traces)
+    if (!list.Add(trace.bytes.data(), trace.bytes.size(), trace.name.c_str())) {
+      std::fprintf(stderr, "sor2png: %s is not a readable trace file\n", trace.path.c_str());
+      return nullptr;
+    }
+  try {
+    auto preview = std::make_unique<reportscreen::TracePreview>(FontName, PlotResolution, false, screen, band);
+    preview->Generate(list, !brief);
+    return preview;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sor2png: the report failed: %s\n", e.what());
+    return nullptr;
+  }
+}
+
+// Rows of a band for pages of the given width.
+int BandRowsFor(int pages, int width, int height)
+{
+  const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t) * static_cast<size_t>(std::max(pages, 1));
+  const size_t rows = std::max(BandBytes / rowBytes, static_cast<size_t>(win::gdi::PngBandWriter::BandRows()));
+  return static_cast<int>(std::min(rows, static_cast<size_t>(height)));
+}
+
+// Writes every page as folder/page-NNN.png: a first layout of one row a
+// page counts the pages, then one layout per band fills all pages' files.
+// A file that is not complete is removed. 1 when the report or a page
+// cannot be made, else 0.
+int WritePages(const std::vector<Trace>& traces, bool brief, HDC screen, const std::string& folder)
+{
+  const auto counted = LayOut(traces, brief, screen, rengine::PageBand{0, 1});
+  if (!counted)
+    return 1;
+  rengine::ScreenPages& shape = counted->Backend().Pages();
+  const int pages = shape.Count();
+  const int width = shape.Page(0).width;
+  const int height = shape.Page(0).height;
+  std::vector<std::string> paths;
+  std::vector<std::unique_ptr<win::gdi::PngBandWriter>> files;
+  for (int page = 0; page < pages; ++page) {
     char name[32];
     std::snprintf(name, sizeof name, "page-%03d.png", page + 1);
-    const std::string path = folder + "/" + name;
-    win::gdi::PngBandWriter png;
-    ok = png.Open(path.c_str(), width, height);
-    for (int top = 0; ok && top < height; top += bandRows) {
-      SetWindowOrgEx(dc, 0, top, nullptr);
-      ok = RwCopyPageBitmap(preview, page, dc, 1.0) && png.Append(band, std::min(bandRows, height - top));
+    paths.push_back(folder + "/" + name);
+    files.push_back(std::make_unique<win::gdi::PngBandWriter>());
+    if (!files.back()->Open(paths.back().c_str(), width, height)) {
+      std::fprintf(stderr, "sor2png: cannot write %s\n", paths.back().c_str());
+      return 1;
     }
-    ok = ok && png.Close();
-    if (ok)
-      std::printf("%s\n", path.c_str());
-    else
-      std::fprintf(stderr, "sor2png: cannot write %s\n", path.c_str());
   }
-  SelectObject(dc, previous);
-  DeleteObject(band);
-  DeleteDC(dc);
-  return ok;
+  const int bandRows = BandRowsFor(pages, width, height);
+  for (int top = 0; top < height; top += bandRows) {
+    const auto band = LayOut(traces, brief, screen, rengine::PageBand{top, std::min(bandRows, height - top)});
+    if (!band)
+      return 1;
+    rengine::ScreenPages& drawn = band->Backend().Pages();
+    // The same layout each time: a report that came out otherwise is not
+    // pieced together.
+    if (drawn.Count() != pages) {
+      std::fprintf(stderr, "sor2png: the report changed between its bands\n");
+      return 1;
+    }
+    for (int page = 0; page < pages; ++page) {
+      const rengine::ScreenPage& rows = drawn.Page(page);
+      if (!files[static_cast<size_t>(page)]->Append(rows.bitmap, rows.rows)) {
+        std::fprintf(stderr, "sor2png: cannot write %s\n", paths[static_cast<size_t>(page)].c_str());
+        return 1;
+      }
+    }
+  }
+  for (int page = 0; page < pages; ++page) {
+    if (!files[static_cast<size_t>(page)]->Close()) {
+      std::fprintf(stderr, "sor2png: cannot write %s\n", paths[static_cast<size_t>(page)].c_str());
+      return 1;
+    }
+    std::printf("%s\n", paths[static_cast<size_t>(page)].c_str());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -91,39 +156,26 @@ int main(int argc, char** argv)
 
   // Host paths reach the library's Windows-style loader through drive Z:.
   const std::string captions = std::string("Z:") + DEFAULT_CAPTIONS;
-  if (!RwLoadResourceDll(captions.c_str())) {
+  if (!treport::LoadProcessResourceDll(captions.c_str())) {
     std::fprintf(stderr, "sor2png: cannot load the caption library %s\n", DEFAULT_CAPTIONS);
     return 1;
+  }
+  std::vector<Trace> traces;
+  int status = 0;
+  for (size_t i = 0; status == 0 && i < inputs.size(); ++i) {
+    std::string why;
+    auto file = ReadReportTraceFile(inputs[i], why);
+    if (!file)
+      status = args.Fail(why);
+    else
+      traces.push_back(Trace{std::move(file->bytes), file->name, inputs[i]});
   }
   // The pages take their resolution from a screen of that many dots per inch.
   win::gdi::SetScreenMetrics(800, 600, dpi);
   HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
-  void* preview = RwCreateTracePreview(FontName, PlotResolution, 0, screen);
-  void* list = RwCreateTracesList();
-  int status = 0;
-  if (!preview || !list) {
-    std::fprintf(stderr, "sor2png: cannot make the preview\n");
-    status = 1;
-  }
-  for (size_t i = 0; status == 0 && i < inputs.size(); ++i) {
-    std::string why;
-    const auto file = ReadReportTraceFile(inputs[i], why);
-    if (!file) {
-      status = args.Fail(why);
-    } else if (!RwAddTraceToTracesList(list, file->bytes.data(), static_cast<int>(file->bytes.size()),
-                                       file->name.c_str())) {
-      status = args.Fail(inputs[i] + " is not a readable trace file");
-    }
-  }
-  if (status == 0 && !(brief ? RwGenerateBriefReport(preview, list) : RwGenerateFullReport(preview, list))) {
-    std::fprintf(stderr, "sor2png: the report failed\n");
-    status = 1;
-  }
-  if (status == 0 && !WritePages(preview, dpi, folder))
-    status = 1;
-  RwFreeTracesList(list);
-  RwFreeReportPreview(preview);
+  if (status == 0)
+    status = WritePages(traces, brief, screen, folder);
   DeleteDC(screen);
-  RwUnloadResourceDll();
+  treport::UnloadProcessResourceDll();
   return status;
 }

@@ -57,8 +57,9 @@ private:
 
 }  // namespace
 
-PrinterScreenBackend::PrinterScreenBackend(const treport::FontParams& font, bool landscape, HDC referenceDc)
-    : _pages(referenceDc, font.name, landscape)
+PrinterScreenBackend::PrinterScreenBackend(const treport::FontParams& font, bool landscape, HDC referenceDc,
+                                           PageBand band)
+    : _pages(referenceDc, font.name, landscape, band)
 {
   _pages.CreatePage();
   SetFont(_pages.defaultFont);
