@@ -23,6 +23,10 @@ namespace {
 // As the desktop program makes its previews.
 constexpr const char* FontName = "Courier New";
 constexpr int PlotResolution = 786432;
+// A4 in points, as the preview's pages.
+constexpr int PageWidthPoints = 595;
+constexpr int PageHeightPoints = 842;
+constexpr int PointsPerInch = 72;
 constexpr int MinDpi = 24;
 constexpr int MaxDpi = 600;
 
@@ -49,10 +53,13 @@ struct Trace {
 // A page at printer resolution is too large to hold whole beside the
 // program (4958 x 7017 pixels at 600 dpi, 139 MB): the report is laid out
 // once per band of rows, every page holding only that band, and each band
-// is compressed as it comes. Bands of all pages together stay near this
+// is compressed as it comes. Bands of all pages together stay within this
 // many bytes, but a band keeps at least the rows the PNG writer takes at
 // once, so a report of many pages is not laid out once per few rows.
-constexpr size_t BandBytes = size_t{32} << 20;
+constexpr size_t BandBytes = size_t{80} << 20;
+// Pages up to this size (200 dpi) are held whole and laid out once, as the
+// preview holds them: a layout per band would cost more than it saves.
+constexpr size_t WholePageBytes = size_t{16} << 20;
 
 // The report of the traces laid out into pages that keep the rows of band;
 // null with the reason on standard error.
@@ -76,67 +83,112 @@ std::unique_ptr<reportscreen::TracePreview> LayOut(const std::vector<Trace>& tra
   }
 }
 
-// Rows of a band for pages of the given width.
+// Rows of a band: the fewest bands within BandBytes, of even size.
 int BandRowsFor(int pages, int width, int height)
 {
   const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t) * static_cast<size_t>(std::max(pages, 1));
-  const size_t rows = std::max(BandBytes / rowBytes, static_cast<size_t>(win::gdi::PngBandWriter::BandRows()));
+  const size_t bands = std::max<size_t>((rowBytes * static_cast<size_t>(height) + BandBytes - 1) / BandBytes, 1);
+  const size_t rows = std::max((static_cast<size_t>(height) + bands - 1) / bands,
+                               static_cast<size_t>(win::gdi::PngBandWriter::BandRows()));
   return static_cast<int>(std::min(rows, static_cast<size_t>(height)));
 }
 
-// Writes every page as folder/page-NNN.png: a first layout of one row a
-// page counts the pages, then one layout per band fills all pages' files.
-// A file that is not complete is removed. 1 when the report or a page
-// cannot be made, else 0.
-int WritePages(const std::vector<Trace>& traces, bool brief, HDC screen, const std::string& folder)
-{
-  const auto counted = LayOut(traces, brief, screen, rengine::PageBand{0, 1});
-  if (!counted)
-    return 1;
-  rengine::ScreenPages& shape = counted->Backend().Pages();
-  const int pages = shape.Count();
-  const int width = shape.Page(0).width;
-  const int height = shape.Page(0).height;
-  std::vector<std::string> paths;
-  std::vector<std::unique_ptr<win::gdi::PngBandWriter>> files;
-  for (int page = 0; page < pages; ++page) {
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.png", page + 1);
-    paths.push_back(folder + "/" + name);
-    files.push_back(std::make_unique<win::gdi::PngBandWriter>());
-    if (!files.back()->Open(paths.back().c_str(), width, height)) {
-      std::fprintf(stderr, "sor2png: cannot write %s\n", paths.back().c_str());
-      return 1;
+// The PNG files of the pages, written band by band.
+class PageFiles {
+public:
+  PageFiles(const std::string& folder, int width, int height) : _folder(folder), _width(width), _height(height) {}
+
+  // Opens the files of pages 1 to count; false with the reason on standard
+  // error.
+  bool Open(int count)
+  {
+    for (int page = 0; page < count; ++page) {
+      char name[32];
+      std::snprintf(name, sizeof name, "page-%03d.png", page + 1);
+      _paths.push_back(_folder + "/" + name);
+      _files.push_back(std::make_unique<win::gdi::PngBandWriter>());
+      if (!_files.back()->Open(_paths.back().c_str(), _width, _height))
+        return Failed(page);
     }
+    return true;
   }
-  const int bandRows = BandRowsFor(pages, width, height);
-  for (int top = 0; top < height; top += bandRows) {
-    const auto band = LayOut(traces, brief, screen, rengine::PageBand{top, std::min(bandRows, height - top)});
-    if (!band)
-      return 1;
-    rengine::ScreenPages& drawn = band->Backend().Pages();
+
+  // The rows every page of the layout holds are the files' next rows.
+  bool Append(rengine::ScreenPages& drawn)
+  {
     // The same layout each time: a report that came out otherwise is not
     // pieced together.
-    if (drawn.Count() != pages) {
+    if (drawn.Count() != Count()) {
       std::fprintf(stderr, "sor2png: the report changed between its bands\n");
-      return 1;
+      return false;
     }
-    for (int page = 0; page < pages; ++page) {
+    for (int page = 0; page < Count(); ++page) {
       const rengine::ScreenPage& rows = drawn.Page(page);
-      if (!files[static_cast<size_t>(page)]->Append(rows.bitmap, rows.rows)) {
-        std::fprintf(stderr, "sor2png: cannot write %s\n", paths[static_cast<size_t>(page)].c_str());
-        return 1;
-      }
+      if (!_files[static_cast<size_t>(page)]->Append(rows.bitmap, rows.rows))
+        return Failed(page);
     }
+    return true;
   }
-  for (int page = 0; page < pages; ++page) {
-    if (!files[static_cast<size_t>(page)]->Close()) {
-      std::fprintf(stderr, "sor2png: cannot write %s\n", paths[static_cast<size_t>(page)].c_str());
+
+  // Completes every file and names it on standard output.
+  bool Close()
+  {
+    for (int page = 0; page < Count(); ++page) {
+      if (!_files[static_cast<size_t>(page)]->Close())
+        return Failed(page);
+      std::printf("%s\n", _paths[static_cast<size_t>(page)].c_str());
+    }
+    return true;
+  }
+
+private:
+  int Count() const { return static_cast<int>(_files.size()); }
+  bool Failed(int page)
+  {
+    std::fprintf(stderr, "sor2png: cannot write %s\n", _paths[static_cast<size_t>(page)].c_str());
+    return false;
+  }
+
+  std::string _folder;
+  int _width;
+  int _height;
+  std::vector<std::string> _paths;
+  // A file that did not get all its rows is removed with its writer.
+  std::vector<std::unique_ptr<win::gdi::PngBandWriter>> _files;
+};
+
+// Writes every page as folder/page-NNN.png. Small pages come from one
+// layout of whole pages. Larger ones come a band at a time: the first
+// layout gives the first page its first band and the later pages one row
+// (so it counts the pages); a report of one page goes on from there, one of
+// more pages has every page's bands laid out anew, all pages at once.
+// 1 when the report or a page cannot be made, else 0.
+int WritePages(const std::vector<Trace>& traces, bool brief, HDC screen, int dpi, const std::string& folder)
+{
+  const int width = MulDiv(PageWidthPoints, dpi, PointsPerInch);
+  const int height = MulDiv(PageHeightPoints, dpi, PointsPerInch);
+  const bool whole = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t) <= WholePageBytes;
+  const int firstRows = BandRowsFor(1, width, height);
+  const auto first = LayOut(traces, brief, screen, whole ? rengine::PageBand{} : rengine::PageBand{0, firstRows, 1});
+  if (!first)
+    return 1;
+  const int pages = first->Backend().Pages().Count();
+  PageFiles files(folder, width, height);
+  if (!files.Open(pages))
+    return 1;
+  if (whole || pages == 1) {
+    if (!files.Append(first->Backend().Pages()))
       return 1;
-    }
-    std::printf("%s\n", paths[static_cast<size_t>(page)].c_str());
+    if (whole)
+      return files.Close() ? 0 : 1;
   }
-  return 0;
+  const int bandRows = pages == 1 ? firstRows : BandRowsFor(pages, width, height);
+  for (int top = pages == 1 ? firstRows : 0; top < height; top += bandRows) {
+    const auto band = LayOut(traces, brief, screen, rengine::PageBand{top, std::min(bandRows, height - top)});
+    if (!band || !files.Append(band->Backend().Pages()))
+      return 1;
+  }
+  return files.Close() ? 0 : 1;
 }
 
 }  // namespace
@@ -174,7 +226,7 @@ int main(int argc, char** argv)
   win::gdi::SetScreenMetrics(800, 600, dpi);
   HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   if (status == 0)
-    status = WritePages(traces, brief, screen, folder);
+    status = WritePages(traces, brief, screen, dpi, folder);
   DeleteDC(screen);
   treport::UnloadProcessResourceDll();
   return status;
