@@ -169,7 +169,7 @@ int WritePages(const std::vector<Trace>& traces, bool brief, HDC screen, int dpi
   const int height = MulDiv(PageHeightPoints, dpi, PointsPerInch);
   const bool whole = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t) <= WholePageBytes;
   const int firstRows = BandRowsFor(1, width, height);
-  const auto first = LayOut(traces, brief, screen, whole ? rengine::PageBand{} : rengine::PageBand{0, firstRows, 1});
+  auto first = LayOut(traces, brief, screen, whole ? rengine::PageBand{} : rengine::PageBand{0, firstRows, 1});
   if (!first)
     return 1;
   const int pages = first->Backend().Pages().Count();
@@ -182,6 +182,8 @@ int WritePages(const std::vector<Trace>& traces, bool brief, HDC screen, int dpi
     if (whole)
       return files.Close() ? 0 : 1;
   }
+  // Its band goes before the next one is drawn.
+  first.reset();
   const int bandRows = pages == 1 ? firstRows : BandRowsFor(pages, width, height);
   for (int top = pages == 1 ? firstRows : 0; top < height; top += bandRows) {
     const auto band = LayOut(traces, brief, screen, rengine::PageBand{top, std::min(bandRows, height - top)});
