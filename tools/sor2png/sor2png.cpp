@@ -53,9 +53,9 @@ struct Trace {
 // A page at printer resolution is too large to hold whole beside the
 // program (4958 x 7017 pixels at 600 dpi, 139 MB): the report is laid out
 // once per band of rows, every page holding only that band, and each band
-// is compressed as it comes. Bands of all pages together stay within this
-// many bytes, but a band keeps at least the rows the PNG writer takes at
-// once, so a report of many pages is not laid out once per few rows.
+// is compressed as it comes. A band of a page stays within this many bytes,
+// whatever the number of pages, so that a report of many pages is laid out
+// as often as one of one page.
 constexpr size_t BandBytes = size_t{80} << 20;
 // Pages up to this size (200 dpi) are held whole and laid out once, as the
 // preview holds them: a layout per band would cost more than it saves.
@@ -83,10 +83,11 @@ std::unique_ptr<reportscreen::TracePreview> LayOut(const std::vector<Trace>& tra
   }
 }
 
-// Rows of a band: the fewest bands within BandBytes, of even size.
-int BandRowsFor(int pages, int width, int height)
+// Rows of a band: the fewest bands of a page within BandBytes, of even
+// size.
+int BandRowsFor(int width, int height)
 {
-  const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t) * static_cast<size_t>(std::max(pages, 1));
+  const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
   const size_t bands = std::max<size_t>((rowBytes * static_cast<size_t>(height) + BandBytes - 1) / BandBytes, 1);
   const size_t rows = std::max((static_cast<size_t>(height) + bands - 1) / bands,
                                static_cast<size_t>(win::gdi::PngBandWriter::BandRows()));
@@ -158,36 +159,20 @@ private:
 };
 
 // Writes every page as folder/page-NNN.png. Small pages come from one
-// layout of whole pages. Larger ones come a band at a time: the first
-// layout gives the first page its first band and the later pages one row
-// (so it counts the pages); a report of one page goes on from there, one of
-// more pages has every page's bands laid out anew, all pages at once.
+// layout of whole pages, larger ones from one layout per band, every page
+// keeping that band; the first layout tells how many files to open.
 // 1 when the report or a page cannot be made, else 0.
 int WritePages(const std::vector<Trace>& traces, bool brief, HDC screen, int dpi, const std::string& folder)
 {
   const int width = MulDiv(PageWidthPoints, dpi, PointsPerInch);
   const int height = MulDiv(PageHeightPoints, dpi, PointsPerInch);
   const bool whole = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t) <= WholePageBytes;
-  const int firstRows = BandRowsFor(1, width, height);
-  auto first = LayOut(traces, brief, screen, whole ? rengine::PageBand{} : rengine::PageBand{0, firstRows, 1});
-  if (!first)
-    return 1;
-  const int pages = first->Backend().Pages().Count();
+  const int bandRows = whole ? height : BandRowsFor(width, height);
   PageFiles files(folder, width, height);
-  if (!files.Open(pages))
-    return 1;
-  if (whole || pages == 1) {
-    if (!files.Append(first->Backend().Pages()))
-      return 1;
-    if (whole)
-      return files.Close() ? 0 : 1;
-  }
-  // Its band goes before the next one is drawn.
-  first.reset();
-  const int bandRows = pages == 1 ? firstRows : BandRowsFor(pages, width, height);
-  for (int top = pages == 1 ? firstRows : 0; top < height; top += bandRows) {
-    const auto band = LayOut(traces, brief, screen, rengine::PageBand{top, std::min(bandRows, height - top)});
-    if (!band || !files.Append(band->Backend().Pages()))
+  for (int top = 0; top < height; top += bandRows) {
+    const auto band = LayOut(traces, brief, screen,
+                             whole ? rengine::PageBand{} : rengine::PageBand{top, std::min(bandRows, height - top)});
+    if (!band || (top == 0 && !files.Open(band->Backend().Pages().Count())) || !files.Append(band->Backend().Pages()))
       return 1;
   }
   return files.Close() ? 0 : 1;

@@ -8,10 +8,8 @@
 namespace rengine {
 
 struct PageBand {
-  int top = 0;    // the first row kept
-  int rows = 0;   // 0: every row of the page
-  int pages = 0;  // the pages that keep the band, from the first (0: all);
-                  // later pages keep only its first row
+  int top = 0;   // the first row kept
+  int rows = 0;  // 0: every row of the page
 };
 
 }  // namespace rengine

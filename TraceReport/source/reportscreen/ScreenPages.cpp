@@ -67,8 +67,7 @@ int ScreenPages::CreatePage()
   page->height = MulDiv(heightPoints, _dpiY, PointsPerInch);
   // A band keeps at least one row of the page.
   page->top = _band.rows > 0 ? std::clamp(_band.top, 0, std::max(page->height - 1, 0)) : 0;
-  const bool bandKept = _band.pages <= 0 || Count() < _band.pages;
-  page->rows = _band.rows > 0 ? std::min(bandKept ? _band.rows : 1, page->height - page->top) : page->height;
+  page->rows = _band.rows > 0 ? std::min(_band.rows, page->height - page->top) : page->height;
   page->dc = CreateCompatibleDC(_referenceDc);
   page->bitmap = CreateCompatibleBitmap(_referenceDc, page->width, page->rows);
   if (page->dc) {

@@ -369,7 +369,6 @@ TEST_F(ScreenBackend, PagesKeptAsABandHoldThoseRowsOfTheWholePages)
     rengine::PageBand band;
     int top;  // the rows kept
     int rows;
-    int lastRows = -1;  // of the second page, when not rows
   } const cases[] = {
       {{0, 1}, 0, 1},
       {{0, 200}, 0, 200},
@@ -385,10 +384,6 @@ TEST_F(ScreenBackend, PagesKeptAsABandHoldThoseRowsOfTheWholePages)
       {{322, 1}, 322, 1},
       {{989, 3}, 989, 3},
       {{990, 1}, 990, 1},
-      // The band for the first page alone: the second keeps one row.
-      {{37, 113, 1}, 37, 113, 1},
-      {{1000, 500, 2}, 1000, 123},
-      {{0, 200, 3}, 0, 200},
   };
   for (const auto& c : cases) {
     PrinterScreenBackend banded(Face(), false, reference, c.band);
@@ -401,11 +396,10 @@ TEST_F(ScreenBackend, PagesKeptAsABandHoldThoseRowsOfTheWholePages)
       EXPECT_EQ(kept.width, 793);
       EXPECT_EQ(kept.height, 1123);
       ASSERT_EQ(kept.top, c.top) << c.band.top;
-      const int rows = page == 1 && c.lastRows >= 0 ? c.lastRows : c.rows;
-      ASSERT_EQ(kept.rows, rows) << c.band.top;
+      ASSERT_EQ(kept.rows, c.rows) << c.band.top;
       const auto from = pages[static_cast<size_t>(page)].begin() + static_cast<ptrdiff_t>(c.top) * 793;
-      const std::vector<uint32_t> expected(from, from + static_cast<ptrdiff_t>(rows) * 793);
-      EXPECT_TRUE(BitmapPixels(kept.bitmap, 793, rows) == expected)
+      const std::vector<uint32_t> expected(from, from + static_cast<ptrdiff_t>(c.rows) * 793);
+      EXPECT_TRUE(BitmapPixels(kept.bitmap, 793, c.rows) == expected)
           << "page " << page << ", rows " << c.top << " to " << c.top + c.rows - 1;
     }
   }

@@ -41,9 +41,9 @@ TEST(ReportScreenSor2png, PagesAreThoseTheLibraryCopies)
   ASSERT_EQ(api->RwLoadResourceDll((std::string("Z:") + CAPTIONS_EN).c_str()), 1);
   const auto dir = TempDir();
   ASSERT_FALSE(dir.empty());
-  // 500 dpi pages (97 MB) are laid out a band of rows at a time: two bands
-  // for one page, more for two; 96 dpi pages whole. (The image reader takes
-  // no 600 dpi page.)
+  // 500 dpi pages (97 MB) are laid out a band of rows at a time, two bands
+  // of every page whatever their number; 96 dpi pages whole. (The image
+  // reader takes no 600 dpi page.)
   for (const PagesCase& c :
        {PagesCase{false, 500, {"short-1550-noisy", "close-events-1550"}}, PagesCase{false, 500, {"break-1550"}},
         PagesCase{true, 96, {"break-1550", "gainer-1310", "short-1310-clean"}}}) {
