@@ -5,10 +5,11 @@
 // the same run (floor_ms) and the ratio to it (x_floor): drawing alone,
 // every page's bitmap cleared and each trace's points drawn once as a line
 // across a plot of the page for the report, and every page blitted once
-// for the copy. And one page of a one-trace brief report written as PNG
-// the way sor2png writes it (copied out a band of rows at a time and
+// for the copy. And one page of a one-trace brief report, held whole by
+// the preview, written as PNG a band of rows at a time (copied out and
 // compressed band by band), at 150 and 600 dpi, beside the same band
-// copies without the PNG as its floor.
+// copies without the PNG as its floor. (sor2png holds no such page: it
+// lays a large page out a band at a time.)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -57,8 +57,9 @@ private:
 
 }  // namespace
 
-PrinterScreenBackend::PrinterScreenBackend(const treport::FontParams& font, bool landscape, HDC referenceDc)
-    : _pages(referenceDc, font.name, landscape)
+PrinterScreenBackend::PrinterScreenBackend(const treport::FontParams& font, bool landscape, HDC referenceDc,
+                                           PageBand band)
+    : _pages(referenceDc, font.name, landscape, band)
 {
   _pages.CreatePage();
   SetFont(_pages.defaultFont);
@@ -126,6 +127,11 @@ void PrinterScreenBackend::DrawImage(const Rect& rect, const treport::ImageData&
       height > static_cast<unsigned>(std::numeric_limits<int>::max()))
     return;
   const RECT device = _pages.ToDevice(rect);
+  // A picture wholly outside the rows the page keeps draws nothing there
+  // (a band of the page skips the pictures of the other bands).
+  const ScreenPage& page = _pages.Active();
+  if (std::max(device.top, device.bottom) < page.top - 1 || std::min(device.top, device.bottom) > page.top + page.rows)
+    return;
 
   // 0x00RRGGBB per pixel, rows from the top.
   std::vector<uint32_t> pixels(count);

@@ -15,8 +15,9 @@ namespace rengine {
 class PrinterScreenBackend : public PrinterBackend {
 public:
   // Of the font only the face name is used. Creates the first page. Throws
-  // RengineException when referenceDc has no resolution.
-  PrinterScreenBackend(const treport::FontParams& font, bool landscape, HDC referenceDc);
+  // RengineException when referenceDc has no resolution. The pages keep the
+  // rows of band (every row unless given).
+  PrinterScreenBackend(const treport::FontParams& font, bool landscape, HDC referenceDc, PageBand band = {});
   ~PrinterScreenBackend() override;
 
   PrinterScreenBackend(const PrinterScreenBackend&) = delete;

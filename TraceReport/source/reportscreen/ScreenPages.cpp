@@ -1,5 +1,6 @@
 #include "reportscreen/ScreenPages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rengine/RengineException.h"
@@ -37,12 +38,13 @@ ScreenPage::~ScreenPage()
     DeleteObject(bitmap);
 }
 
-ScreenPages::ScreenPages(HDC referenceDc, const std::string& defaultFace, bool landscape)
+ScreenPages::ScreenPages(HDC referenceDc, const std::string& defaultFace, bool landscape, PageBand band)
     : defaultFont(defaultFace, 8),
       _referenceDc(referenceDc),
       _dpiX(GetDeviceCaps(referenceDc, LOGPIXELSX)),
       _dpiY(GetDeviceCaps(referenceDc, LOGPIXELSY)),
-      _landscape(landscape)
+      _landscape(landscape),
+      _band(band)
 {
   // Without a resolution every conversion would divide by zero.
   if (_dpiX <= 0 || _dpiY <= 0)
@@ -63,10 +65,15 @@ int ScreenPages::CreatePage()
   const int heightPoints = _landscape ? PageWidthPoints : PageHeightPoints;
   page->width = MulDiv(widthPoints, _dpiX, PointsPerInch);
   page->height = MulDiv(heightPoints, _dpiY, PointsPerInch);
+  // A band keeps at least one row of the page.
+  page->top = _band.rows > 0 ? std::clamp(_band.top, 0, std::max(page->height - 1, 0)) : 0;
+  page->rows = _band.rows > 0 ? std::min(_band.rows, page->height - page->top) : page->height;
   page->dc = CreateCompatibleDC(_referenceDc);
-  page->bitmap = CreateCompatibleBitmap(_referenceDc, page->width, page->height);
+  page->bitmap = CreateCompatibleBitmap(_referenceDc, page->width, page->rows);
   if (page->dc) {
     page->initialBitmap = SelectObject(page->dc, page->bitmap);
+    // The page's coordinates stay those of the whole page.
+    SetWindowOrgEx(page->dc, 0, page->top, nullptr);
     SetBkMode(page->dc, TRANSPARENT);
     SetTextColor(page->dc, RGB(0, 0, 0));
     const RECT whole{0, 0, page->width, page->height};

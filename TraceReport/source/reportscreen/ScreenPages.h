@@ -8,6 +8,7 @@
 
 #include "rengine/FontDesc.h"
 #include "rengine/PageGeometry.h"
+#include "reportscreen/PageBand.h"
 #include "reportscreen/ScreenPage.h"
 
 namespace rengine {
@@ -15,8 +16,8 @@ namespace rengine {
 class ScreenPages {
 public:
   // Reads the reference DC's resolution; throws RengineException when it
-  // has none (not a device context).
-  ScreenPages(HDC referenceDc, const std::string& defaultFace, bool landscape);
+  // has none (not a device context). Every page keeps the rows of band.
+  ScreenPages(HDC referenceDc, const std::string& defaultFace, bool landscape, PageBand band = {});
   ~ScreenPages();
   ScreenPages(const ScreenPages&) = delete;
   ScreenPages& operator=(const ScreenPages&) = delete;
@@ -57,6 +58,7 @@ private:
   int _dpiX;
   int _dpiY;
   bool _landscape;
+  PageBand _band;
   std::vector<std::unique_ptr<ScreenPage>> _pages;
   ScreenPage* _active = nullptr;
   HFONT _font = nullptr;

@@ -14,7 +14,8 @@ constexpr double PageMargin = 10.0;
 
 }  // namespace
 
-TracePreview::TracePreview(const std::string& fontName, int plotResolution, bool landscape, HDC referenceDc)
+TracePreview::TracePreview(const std::string& fontName, int plotResolution, bool landscape, HDC referenceDc,
+                           rengine::PageBand band)
 {
   // A plot of no pixels cannot be drawn: refused like any bad argument.
   if (plotResolution <= 0)
@@ -24,7 +25,7 @@ TracePreview::TracePreview(const std::string& fontName, int plotResolution, bool
   font.kind = treport::FontKindNotEmbedded;
   _layout = std::make_unique<treport::TraceReporter>(font, static_cast<unsigned>(plotResolution), landscape);
   try {
-    _backend = std::make_unique<rengine::PrinterScreenBackend>(font, landscape, referenceDc);
+    _backend = std::make_unique<rengine::PrinterScreenBackend>(font, landscape, referenceDc, band);
   } catch (const rengine::RengineException& e) {
     throw treport::ReportInitializationException(e.GetMessage());
   }

@@ -21,8 +21,10 @@ namespace reportscreen {
 class TracePreview {
 public:
   // plotResolution must be above 0. Throws ReportInitializationException
-  // when the back-end or the layout cannot be made.
-  TracePreview(const std::string& fontName, int plotResolution, bool landscape, HDC referenceDc);
+  // when the back-end or the layout cannot be made. The pages keep the rows
+  // of band (every row unless given).
+  TracePreview(const std::string& fontName, int plotResolution, bool landscape, HDC referenceDc,
+               rengine::PageBand band = {});
 
   // This preview's own caption library, in place of the previous one.
   bool LoadResourceDll(const char* utf8Path);

@@ -3,6 +3,7 @@
 // placement, images, the page list and the copy of a page at a scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -320,6 +321,91 @@ TEST_F(ScreenBackend, PageCopiesAreScaledAndTruncated)
   EXPECT_FALSE(rengine::DrawPreviewPage(canvas.Dc(), 1.0e12, backend, 0));
   EXPECT_FALSE(rengine::DrawPreviewPage(canvas.Dc(), std::numeric_limits<double>::infinity(), backend, 0));
   EXPECT_EQ(canvas.CountOther(Black, RECT{0, 0, 10, 10}), 0);
+}
+
+// Lines, wrapped text and pictures (enlarged, and reduced smoothly) across
+// two pages, each piece crossing rows where bands begin or end.
+void DrawSample(PrinterScreenBackend& backend)
+{
+  backend.DrawLine(Point{20.0, 800.0}, Point{580.0, 30.0});
+  backend.DrawLine(Point{0.0, 754.0}, Point{595.0, 754.0});
+  backend.SetFont(treport::FontDesc("Courier New", 10));
+  backend.DrawText(Rect{40.0, 700.0, 300.0, 780.0}, "one two three four five six seven eight nine ten eleven",
+                   Alignment{1, 1});
+  const uint8_t rgb[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+  backend.DrawImage(Rect{300.0, 600.0, 450.0, 770.0}, treport::ImageData(rgb, 2, 2, 24));
+  std::vector<uint8_t> lines(400 * 300 * 3, 255);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 1; x < 400; x += 3)
+      lines[(static_cast<size_t>(y) * 400 + x) * 3 + static_cast<size_t>(y % 3)] = 0;
+  backend.DrawImage(Rect{50.0, 100.0, 250.0, 700.0}, treport::ImageData(std::move(lines), 400, 300, 24));
+  backend.AddPage();
+  backend.SetFont(treport::FontDesc("Courier New", 12));
+  backend.DrawText(Rect{10.0, 0.0, 585.0, 20.0}, "the last rows of the second page", Alignment{2, 2});
+  backend.DrawLine(Point{595.0, 842.0}, Point{0.0, 0.0});
+}
+
+std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int width, int rows)
+{
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(rows));
+  GetBitmapBits(bitmap, static_cast<LONG>(pixels.size() * sizeof(uint32_t)), pixels.data());
+  for (uint32_t& p : pixels)
+    p &= 0x00FFFFFFu;
+  return pixels;
+}
+
+TEST_F(ScreenBackend, PagesKeptAsABandHoldThoseRowsOfTheWholePages)
+{
+  PrinterScreenBackend whole(Face(), false, reference);
+  DrawSample(whole);
+  ASSERT_EQ(whole.GetPagesCount(), 2);
+  std::vector<std::vector<uint32_t>> pages;
+  for (int page = 0; page < 2; ++page) {
+    EXPECT_EQ(whole.Pages().Page(page).top, 0);
+    EXPECT_EQ(whole.Pages().Page(page).rows, 1123);
+    pages.push_back(BitmapPixels(whole.Pages().Page(page).bitmap, 793, 1123));
+  }
+  struct {
+    rengine::PageBand band;
+    int top;  // the rows kept
+    int rows;
+  } const cases[] = {
+      {{0, 1}, 0, 1},
+      {{0, 200}, 0, 200},
+      {{37, 113}, 37, 113},
+      {{88, 1}, 88, 1},
+      {{500, 623}, 500, 623},
+      {{1100, 100}, 1100, 23},
+      {{2000, 50}, 1122, 1},
+      {{-5, 40}, 0, 40},
+      // Bands that take only the first or the last row of a picture (the
+      // enlarged one covers rows 96 to 322, the reduced one 189 to 989).
+      {{0, 97}, 0, 97},
+      {{322, 1}, 322, 1},
+      {{989, 3}, 989, 3},
+      {{990, 1}, 990, 1},
+  };
+  for (const auto& c : cases) {
+    PrinterScreenBackend banded(Face(), false, reference, c.band);
+    DrawSample(banded);
+    ASSERT_EQ(banded.GetPagesCount(), 2);
+    // The layout sees whole pages.
+    EXPECT_EQ(banded.GetPageSize().height, 842.0);
+    for (int page = 0; page < 2; ++page) {
+      const rengine::ScreenPage& kept = banded.Pages().Page(page);
+      EXPECT_EQ(kept.width, 793);
+      EXPECT_EQ(kept.height, 1123);
+      ASSERT_EQ(kept.top, c.top) << c.band.top;
+      ASSERT_EQ(kept.rows, c.rows) << c.band.top;
+      const auto from = pages[static_cast<size_t>(page)].begin() + static_cast<ptrdiff_t>(c.top) * 793;
+      const std::vector<uint32_t> expected(from, from + static_cast<ptrdiff_t>(c.rows) * 793);
+      EXPECT_TRUE(BitmapPixels(kept.bitmap, 793, c.rows) == expected)
+          << "page " << page << ", rows " << c.top << " to " << c.top + c.rows - 1;
+    }
+  }
+  // The sample has ink in the bands compared, not only white.
+  EXPECT_GT(std::count(pages[0].begin() + 37 * 793, pages[0].begin() + 150 * 793, 0u), 100);
+  EXPECT_GT(std::count(pages[1].begin() + 1100 * 793, pages[1].end(), 0u), 100);
 }
 
 TEST_F(ScreenBackend, AReferenceWithoutResolutionIsRefused)

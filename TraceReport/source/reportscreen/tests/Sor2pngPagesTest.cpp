@@ -1,7 +1,7 @@
 // sor2png writes the pages the library copies: each page of its PNG files,
 // read back with the image reader, is pixel for pixel the page that
 // RwCopyPageBitmap gives in this process for the same traces, at a
-// resolution whose pages are written in more than one band of rows.
+// resolution whose pages are laid out in more than one band of rows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,9 +41,12 @@ TEST(ReportScreenSor2png, PagesAreThoseTheLibraryCopies)
   ASSERT_EQ(api->RwLoadResourceDll((std::string("Z:") + CAPTIONS_EN).c_str()), 1);
   const auto dir = TempDir();
   ASSERT_FALSE(dir.empty());
-  // 300 dpi: 3508 rows, more than the tool takes in one band on any machine.
-  for (const PagesCase& c : {PagesCase{false, 300, {"short-1550-noisy", "close-events-1550"}},
-                             PagesCase{true, 96, {"break-1550", "gainer-1310", "short-1310-clean"}}}) {
+  // 500 dpi pages (97 MB) are laid out a band of rows at a time, two bands
+  // of every page whatever their number; 96 dpi pages whole. (The image
+  // reader takes no 600 dpi page.)
+  for (const PagesCase& c :
+       {PagesCase{false, 500, {"short-1550-noisy", "close-events-1550"}}, PagesCase{false, 500, {"break-1550"}},
+        PagesCase{true, 96, {"break-1550", "gainer-1310", "short-1310-clean"}}}) {
     const std::string what = std::string(c.full ? "full" : "brief") + " at " + std::to_string(c.dpi) + " dpi";
     std::filesystem::remove_all(dir / "out");
     std::filesystem::create_directory(dir / "out");
