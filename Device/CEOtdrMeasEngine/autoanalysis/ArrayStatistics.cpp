@@ -199,6 +199,18 @@ float FindLargestStep(const TSorData& trace, int32_t a, int32_t b, int32_t n, in
     index = a;
     bool restarted = false;
     for (int32_t i = a; i <= b - n; ++i) {
+      // Looks that are no larger than the best, passed a block at a time:
+      // the same test as below, done for many at once.
+      constexpr int32_t Block = 8;
+      for (; b - n - i >= Block - 1; i += Block) {
+        int larger = 0;
+        for (int32_t k = 0; k < Block; ++k)
+          larger |= static_cast<int>(!(std::fabs(L(i + k) - L(i + k + n) - ns) <= std::fabs(best)));
+        if (larger != 0)
+          break;
+      }
+      if (i > b - n)
+        break;
       // Fall over n points, and the part of it beyond the fibre slope.
       const float d = L(i) - L(i + n);
       const float e = d - ns;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "analysis/ArrayStatistics.h"
@@ -31,15 +33,22 @@ double ValueOf(uint64_t key)
 }
 
 // The key at rank r of keys once sorted (keys reordered): the keys that
-// share the wanted key's leading digits kept, 11 bits a pass; the few that
-// differ only in their last bits are the same key.
+// share the wanted key's leading digits kept, 11 bits a pass from the
+// highest bit in which the kept keys differ (the bits above it they all
+// share tell none apart), until they are all the same key.
 uint64_t KeyAtRank(std::vector<uint64_t>& keys, size_t r)
 {
   size_t n = keys.size();
+  uint64_t least = keys[0], most = keys[0];
+  for (size_t k = 1; k < n; ++k) {
+    least = std::min(least, keys[k]);
+    most = std::max(most, keys[k]);
+  }
   std::array<uint32_t, 2048> counts{};
-  for (int shift = 53; n > 1; shift -= 11) {
-    const int low = std::max(shift, 0);
-    const uint64_t mask = (uint64_t{1} << (11 + std::min(shift, 0))) - 1;
+  while (least != most) {
+    const int top = 64 - std::countl_zero(least ^ most);
+    const int low = std::max(top - 11, 0);
+    const uint64_t mask = (uint64_t{1} << (top - low)) - 1;
     counts.fill(0);
     for (size_t k = 0; k < n; ++k)
       ++counts[(keys[k] >> low) & mask];
@@ -49,14 +58,17 @@ uint64_t KeyAtRank(std::vector<uint64_t>& keys, size_t r)
       ++digit;
     }
     size_t kept = 0;
+    least = UINT64_MAX;
+    most = 0;
     for (size_t k = 0; k < n; ++k)
-      if (((keys[k] >> low) & mask) == digit)
+      if (((keys[k] >> low) & mask) == digit) {
+        least = std::min(least, keys[k]);
+        most = std::max(most, keys[k]);
         keys[kept++] = keys[k];
+      }
     n = kept;
-    if (low == 0)
-      break;
   }
-  return keys[0];
+  return least;
 }
 
 // The median absolute deviation of n finite values by their keys.

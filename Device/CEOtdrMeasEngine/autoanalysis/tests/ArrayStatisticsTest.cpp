@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "TestTrace.h"
 #include "analysis/ArrayStatistics.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::MakeTrace;
 
@@ -141,4 +145,76 @@ TEST(ArrayStatistics, FindLargestStep)
   // A range shorter than the window: nothing found.
   EXPECT_EQ(FindLargestStep(*trace, 10, 12, 5, index, 0.0f, 100.0f), 0.0f);
   EXPECT_EQ(index, 10);
+}
+
+namespace {
+
+// The largest step walked look by look, every level read on its own.
+float WalkedLargestStep(const TSorData& trace, int32_t a, int32_t b, int32_t n, int32_t& index, float s, float thr)
+{
+  const auto L = [&trace](int32_t p) { return LevelAtPointF(trace, p); };
+  const float ns = static_cast<float>(n) * s;
+  float best = 0;
+  index = a;
+  bool restarted = false;
+  for (int32_t i = a; i <= b - n; ++i) {
+    const float d = L(i) - L(i + n);
+    const float e = d - ns;
+    if (std::fabs(e) <= std::fabs(best))
+      continue;
+    const int32_t j = i + 2 * n < b ? i + 2 * n : b;
+    const int32_t k = i - n > a ? i - n : a;
+    float x;
+    if (i - a < n)
+      x = (d - (L(j - n) - L(j)) + e) * 0.5f;
+    else
+      x = ((L(k) - static_cast<float>(i - k) * s) - (L(j) + static_cast<float>(j - i - n) * s) + d) * 0.5f - ns;
+    if (std::fabs(x) > std::fabs(best) + 1e-5f) {
+      index = i;
+      best = x;
+      if (std::fabs(x) >= thr && !restarted) {
+        restarted = true;
+        a = k;
+        b = j + n < b ? j + n : b;
+        best = 0;
+        index = k;
+        thr = 100.0f;
+        i = a - 1;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+// Noisy sloped traces with steps of every size, windows and ranges of many
+// lengths (some not a whole number of blocks of looks), with and without
+// the narrowed rescan: the step and its place as walked look by look.
+TEST(ArrayStatistics, FindLargestStepAsWalked)
+{
+  std::mt19937 random(5);
+  std::normal_distribution<float> noise(0.0f, 0.02f);
+  std::uniform_int_distribution<int> place(0, 399);
+  for (int trial = 0; trial < 60; ++trial) {
+    std::vector<float> v(400);
+    float level = -2.0f;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (place(random) < 4)
+        level -= 0.05f * static_cast<float>(place(random) % 20);
+      level -= 0.001f;
+      v[i] = level + noise(random) * static_cast<float>(trial % 3);
+    }
+    auto trace = MakeTrace(v);
+    for (int32_t n : {1, 2, 3, 5, 8, 13}) {
+      const int32_t a = place(random) % 100, b = a + 20 + place(random) % 280;
+      for (float thr : {100.0f, 0.3f}) {
+        int32_t got = -1, walked = -2;
+        const float step = FindLargestStep(*trace, a, b, n, got, 0.001f, thr);
+        const float expected = WalkedLargestStep(*trace, a, b, n, walked, 0.001f, thr);
+        EXPECT_EQ(std::memcmp(&step, &expected, sizeof step), 0) << trial << " " << n << " " << a << " " << b;
+        EXPECT_EQ(got, walked) << trial << " " << n << " " << a << " " << b;
+      }
+    }
+  }
 }
