@@ -322,12 +322,13 @@ int32_t UpdateLinkOrl(TSorData& trace)
   TSorBlockKeyEvents& k = *trace.KeyEvents;
   // The light summed from near linear values settles the stored field
   // wherever its bounds do; elsewhere it is summed exactly.
-  std::optional<uint16_t> orl;
   if (k.Events.Count() > 1) {
     const OrlTerms terms = TermsOfOrl(trace, k.ELMP1, k.ELMP2);
-    orl = OrlFieldFromBounds(trace, terms);
+    const std::optional<uint16_t> orl = OrlFieldFromBounds(trace, terms);
+    k.ORL = orl ? *orl : OrlField(OrlOfPower(trace, terms, IntegratedPower(trace, terms.from, terms.to).value_or(0.0)));
+  } else {
+    k.ORL = OrlField(CalcOrl(trace, k.ELMP1, k.ELMP2));
   }
-  k.ORL = orl ? *orl : OrlField(CalcOrl(trace, k.ELMP1, k.ELMP2));
   k.RLMP1 = k.ELMP1;
   k.RLMP2 = k.ELMP2;
   return k.ORL;
